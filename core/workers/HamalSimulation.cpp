@@ -100,7 +100,7 @@ void HamalSimulation::Step(float dt) {
 
   // The available count is read again for every slot: a depletion or a handler may change
   // the tray while the loop runs.
-  for (int i = 0; i < _ops.AvailableSlotCount() && i < static_cast<int>(_slotCooldowns.size()); ++i) {
+  for (int i = 0; i < _ops.AvailableSlotCount && i < static_cast<int>(_slotCooldowns.size()); ++i) {
     const size_t si = static_cast<size_t>(i);
     if (_slotCooldowns[si] > 0.0f) _slotCooldowns[si] = std::max(0.0f, _slotCooldowns[si] - m * dt);
     if (_slotCooldowns[si] > 0.0f) continue;
@@ -349,7 +349,7 @@ std::vector<Float2> HamalSimulation::BuildReturnPath(GridCoord fromCoord, int ca
 }
 
 bool HamalSimulation::HasAnySpawnableTrayPig() {
-  for (int i = 0; i < _ops.AvailableSlotCount() && i < static_cast<int>(_slotCooldowns.size()); ++i) {
+  for (int i = 0; i < _ops.AvailableSlotCount && i < static_cast<int>(_slotCooldowns.size()); ++i) {
     const WarehouseUnitModel* unit = _ops.GetUnit(_ops.TraySlots()[static_cast<size_t>(i)].UnitId);
     if (unit == nullptr || unit->State != PigState::InTray || unit->RemainingAmmo <= 0) continue;
     if (_board.HasAnyCarriableForColor(unit->Color)) return true;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/board/BoardLayoutMath.h"
+#include "core/board/BoardTransform.h"
 #include "core/values/ArtConfigData.h"
 #include "core/values/Float2.h"
 #include "core/values/GridCoord.h"
@@ -46,9 +46,9 @@ class HamalSimulation {
   const WorkerList& Workers() const { return _workers; }
   int ActiveWorkerCount() const { return static_cast<int>(_workers.size()); }
 
-  std::function<void(WorkerInstance&)> OnWorkerSpawned;
-  std::function<void(WorkerInstance&)> OnWorkerPickedPixel;
-  std::function<void(WorkerInstance&)> OnWorkerEnteredTrain;
+  std::function<void(const WorkerInstance&)> OnWorkerSpawned;
+  std::function<void(const WorkerInstance&)> OnWorkerPickedPixel;
+  std::function<void(const WorkerInstance&)> OnWorkerEnteredTrain;
   std::function<void()> OnPostExitSpeedBoostApplied;
 
   // A null array keeps the points already held; a shorter one overwrites only its prefix.
