@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/board/BoardLayoutMath.h"
 #include "core/board/BoardModel.h"
 #include "core/board/FlowFieldService.h"
 #include "core/warehouse/OpsModel.h"
