@@ -119,7 +119,9 @@ void HamalSimulation::Step(float dt) {
     unit->RemainingAmmo -= 1;
     _slotCooldowns[si] = _art.AntSpawnIntervalSeconds;
     SpawnWorkerForTarget(i, unitId, color, target);
-    if (unit->RemainingAmmo <= 0) _ops.DepleteAndRemoveFromTray(unitId, false);
+    // Looked up again: the spawn handler may have changed the warehouse.
+    unit = _ops.GetUnit(unitId);
+    if (unit != nullptr && unit->RemainingAmmo <= 0) _ops.DepleteAndRemoveFromTray(unitId, false);
     TryApplyPostExitSpeedBoost();
   }
 
