@@ -420,3 +420,24 @@ TEST(HamalSimulationTest, FiveArgumentGeometryDerivesInteriorAndBridge) {
   ASSERT_EQ(world.Worker(0).Phase, WorkerPhase::EnteringTrain);
   EXPECT_FLOAT_EQ(world.Worker(0).EnterEndPos.Y, world.Drops[2].Y - 46.0f);
 }
+
+TEST(HamalSimulationTest, SpentLinkedUnitWaitsParkedForItsGroup) {
+  WorkerWorld world;
+  LevelConfigData cfg = Level(5, 3, {Block(0, 0, 0), Block(2, 0, 1), Block(3, 0, 1), Block(4, 0, 1)},
+                              WithSpare({Unit(0, 0, 0, 1), Unit(1, 0, 1, 3)}));
+  cfg.LinkedPigGroups.push_back({GridCoord(0, 0), GridCoord(1, 0)});
+  world.Start(cfg);
+  ASSERT_TRUE(world.Park(1));  // the whole group goes to the tray
+  ASSERT_EQ(UnitIdInSlot(world.Ops, 1), 2);
+  world.Sim->Step(0.01f);
+  EXPECT_EQ(world.Ops.GetUnit(1)->RemainingAmmo, 0);
+  EXPECT_EQ(world.Ops.GetUnit(1)->State, PigState::InTray);
+  for (int i = 0; i < 4; ++i) world.Sim->Step(0.1f);  // unit 2's second worker
+  EXPECT_EQ(world.Ops.GetUnit(1)->State, PigState::InTray);
+  for (int i = 0; i < 4; ++i) world.Sim->Step(0.1f);  // its third and last
+  EXPECT_EQ(world.Ops.GetUnit(1)->State, PigState::Depleted);
+  EXPECT_EQ(world.Ops.GetUnit(2)->State, PigState::Depleted);
+  EXPECT_EQ(UnitIdInSlot(world.Ops, 0), -1);
+  EXPECT_EQ(UnitIdInSlot(world.Ops, 1), -1);
+  EXPECT_EQ(world.Sim->ActiveWorkerCount(), 4);
+}
