@@ -12,6 +12,14 @@ namespace {
 
 int UnitIdInSlot(const OpsModel& ops, int slot) { return ops.TraySlots()[static_cast<size_t>(slot)].UnitId; }
 
+void ExpectPathNear(const std::vector<Float2>& actual, const std::vector<Float2>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_FLOAT_EQ(actual[i].X, expected[i].X) << "point " << i;
+    EXPECT_FLOAT_EQ(actual[i].Y, expected[i].Y) << "point " << i;
+  }
+}
+
 // A unit that stays in the warehouse, so that the end-of-level boost keeps out of timings.
 std::vector<ShooterUnitConfig> WithSpare(std::vector<ShooterUnitConfig> units) {
   units.push_back(Unit(9, 0, 9, 1));
@@ -440,4 +448,36 @@ TEST(HamalSimulationTest, SpentLinkedUnitWaitsParkedForItsGroup) {
   EXPECT_EQ(UnitIdInSlot(world.Ops, 0), -1);
   EXPECT_EQ(UnitIdInSlot(world.Ops, 1), -1);
   EXPECT_EQ(world.Sim->ActiveWorkerCount(), 4);
+}
+
+TEST(HamalSimulationTest, RoutesRunOverTheBridgeAroundTheRimAndBack) {
+  WorkerWorld world;
+  // 10 x 10 fills the 915 x 900 area at scale 1.5: cells 91.5 x 81, drawn bounds (0,45)-(915,855).
+  // The block at (8,9) walls the target in from the left, so its only way in is from below.
+  world.Start(Level(10, 10, {Block(9, 9, 0), Block(8, 9, 1)}, WithSpare({Unit(0, 0, 0, 1)})));
+  world.Park(1);
+  world.Sim->Step(0.001f);
+  // Rim in the world: x 56.5..1023.5, y 979..1841 (its bottom is already above the bridge).
+  ExpectPathNear(world.Worker(0).PathPoints, {{150, 600},
+                                              {150, 664},
+                                              {173, 664},
+                                              {173, 772},
+                                              {173, 918},
+                                              {173, 979},
+                                              {1023.5f, 979},
+                                              {1023.5f, 1693.5f},
+                                              {951.75f, 1693.5f},
+                                              {951.75f, 1774.5f}});
+  world.Sim->Step(10.0f);  // arrives and lifts
+  world.Sim->Step(10.0f);  // turns back
+  ASSERT_EQ(world.Worker(0).Phase, WorkerPhase::MovingToTrain);
+  // Out of the (now open) corner cell onto the top edge, clockwise round to the bottom above
+  // the last carriage, then down to its drop point.
+  ExpectPathNear(world.Worker(0).PathPoints, {{951.75f, 1774.5f},
+                                              {951.75f, 1841},
+                                              {1023.5f, 1841},
+                                              {1023.5f, 979},
+                                              {700, 979},
+                                              {700, 440},
+                                              {700, 420}});
 }
