@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if __has_include("core/board/BoardLayoutMath.h")
 #include "core/board/BoardLayoutMath.h"
-#define HAVE_BOARD 1
-#endif
 
 namespace Brindlemoor::Core {
 
@@ -20,7 +17,6 @@ float ClampRange(float v, float lo, float hi) {
 
 }  // namespace
 
-#ifdef HAVE_BOARD
 void RimPathService::GetBoardRimRect(const BoardTransform& t, float marginPx, float& minX, float& maxX,
                                      float& minY, float& maxY) {
   float bx0 = 0.0f;
@@ -33,7 +29,6 @@ void RimPathService::GetBoardRimRect(const BoardTransform& t, float marginPx, fl
   minY = by0 - marginPx;
   maxY = by1 + marginPx;
 }
-#endif
 
 Float2 RimPathService::ClampToRim(Float2 p, float minX, float maxX, float minY, float maxY) {
   const float x = ClampRange(p.X, minX, maxX);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/board/BoardLayoutMath.h"
 #include "core/workers/RimPathService.h"
 
 using namespace Brindlemoor::Core;
@@ -107,4 +108,15 @@ TEST(RimPathServiceTest, AppendUniqueDropsPointsWithinHalfAUnit) {
   EXPECT_EQ(pts.size(), 1u);
   RimPathService::AppendUnique(pts, {1.6f, 1});
   EXPECT_EQ(pts.size(), 2u);
+}
+
+TEST(RimPathServiceTest, RimRectIsTheDrawnBoardGrownByTheMargin) {
+  // A 10 x 10 board in a 915 x 900 area is drawn over (0,45)-(915,855).
+  const BoardTransform t = BoardLayoutMath::BuildPixelBoardTransform(10, 10, 915, 900, 915, 900);
+  float minX = 0, maxX = 0, minY = 0, maxY = 0;
+  RimPathService::GetBoardRimRect(t, 26, minX, maxX, minY, maxY);
+  EXPECT_FLOAT_EQ(minX, -26);
+  EXPECT_FLOAT_EQ(maxX, 941);
+  EXPECT_FLOAT_EQ(minY, 19);
+  EXPECT_FLOAT_EQ(maxY, 881);
 }
