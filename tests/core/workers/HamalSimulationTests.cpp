@@ -481,3 +481,36 @@ TEST(HamalSimulationTest, RoutesRunOverTheBridgeAroundTheRimAndBack) {
                                               {700, 440},
                                               {700, 420}});
 }
+
+TEST(HamalSimulationTest, ManualSpeedScalesWorkersButNotBoardTimers) {
+  WorkerWorld world;
+  LevelConfigData cfg = Level(4, 4, {Block(0, 0, 0)}, WithSpare({Unit(0, 0, 0, 1)}));
+  PipeConfig pipe;  // refills the lifted cell with a block that stays invincible for 4 s
+  pipe.X = 2;
+  pipe.Y = 2;
+  pipe.Queue.push_back(PipeStageConfig{0, 1});
+  cfg.Pipes.push_back(pipe);
+  world.Start(cfg);
+  world.Sim->ManualSpeedMultiplier = 2.0f;
+  world.Park(1);
+  world.Sim->Step(10.0f);
+  WorkerInstance& w = world.Worker(0);
+  ASSERT_EQ(w.Phase, WorkerPhase::Lifting);
+  const BlockModel* refilled = world.Board.QueryBlock(GridCoord(0, 0));
+  ASSERT_NE(refilled, nullptr);
+  ASSERT_TRUE(refilled->ReviveInvincible);
+
+  world.Sim->Step(0.15f);  // 0.3 of the 0.4 s lift
+  EXPECT_EQ(w.Phase, WorkerPhase::Lifting);
+  EXPECT_FLOAT_EQ(w.AnimTime, 0.3f);
+  world.Sim->Step(0.06f);  // 0.42: done at double speed
+  EXPECT_EQ(w.Phase, WorkerPhase::MovingToTrain);
+
+  // 4 s on the plain clock, however fast the workers run.
+  world.Sim->Step(1.0f);
+  world.Sim->Step(1.0f);
+  world.Sim->Step(1.0f);
+  EXPECT_TRUE(world.Board.QueryBlock(GridCoord(0, 0))->ReviveInvincible);
+  world.Sim->Step(1.0f);
+  EXPECT_FALSE(world.Board.QueryBlock(GridCoord(0, 0))->ReviveInvincible);
+}
