@@ -231,5 +231,19 @@ TEST(InteractiveFillTests, CoversAndPipesStopTheFill) {
   }
 }
 
+TEST(InteractiveFillTests, TheFillStartsAtTheRingAroundTheBlocksNotAtTheBoardsEdge) {
+  // One block in the middle, an empty ring around it, and a frame of mystery-covered cells
+  // around that. The fill seeds the ring next to the block's bounding box, so the block counts
+  // as interactive although no way leads to it from the board's edge.
+  LevelConfigData cfg = Level({".......", ".......", ".......", "...1...", ".......", ".......", "......."});
+  cfg.MysteryMasks = {BoardText::Mystery(1, 1, 5, 1), BoardText::Mystery(1, 5, 5, 1), BoardText::Mystery(1, 2, 1, 3),
+                      BoardText::Mystery(5, 2, 1, 3)};
+  BoardModel board;
+  board.LaunchLevel(cfg);
+  EXPECT_EQ(board.QueryBlock(GridCoord(3, 3))->State, BlockState::Interactive);
+  EXPECT_EQ(board.GetFlowField().GetDist(GridCoord(3, 3)), -1);
+  EXPECT_FALSE(board.IsCarriableCell(GridCoord(3, 3), false));
+}
+
 }  // namespace
 }  // namespace Brindlemoor::Core
