@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/board/BoardModel.h"
+#include "core/values/GlobalGroupConfig.h"
 #include "core/values/LevelConfigData.h"
+#include "core/values/LevelIndexService.h"
 #include "core/values/MiniJson.h"
 #include "support/TestPaths.h"
 
@@ -184,6 +186,47 @@ TEST(LevelSet, RealBoardComesClearAndFreesEveryKey) {
     EXPECT_EQ(board.CountRemainingBlocks(), 0);
     EXPECT_EQ(board.TotalPipeRemainingHp(), 0);
     EXPECT_EQ(keysTaken, static_cast<int>(l.Level.Keys.size()));
+  }
+}
+
+// The level-choice panel's presets name level numbers; through each group's start index and
+// loop range they must land on a level that shows what the label promises.
+TEST(LevelSet, LevelChoicePresetsLandOnLevelsThatShowTheirLabel) {
+  enum class Shows { Plain, Mask, Linked, Key, GiftBox, Pipe, Any };
+  struct Preset {
+    int Group;
+    int Number;
+    const char* Name;  // Birds and Fish are told by their picture
+    Shows What;
+  };
+  const Preset presets[] = {
+      {11, 1, "Cherries", Shows::Plain},  {11, 10, "Mushroom", Shows::Mask},   {11, 26, "Panda", Shows::Linked},
+      {11, 66, "Robin", Shows::Any},      {11, 74, "Clownfish", Shows::Any},   {1, 46, "Keyhole Door", Shows::Key},
+      {1, 77, "Gift Tower", Shows::GiftBox}, {4, 120, "Pufferfish", Shows::Pipe},
+  };
+  for (const auto& p : presets) {
+    SCOPED_TRACE("group " + std::to_string(p.Group) + " level " + std::to_string(p.Number));
+    std::string id = std::to_string(p.Group);
+    GlobalGroupConfig config =
+        GlobalGroupConfig::Parse(ReadFileBytes(SourcePath("resources/levels/全局配置_分组" + id + ".json")),
+                                 ReadFileBytes(SourcePath("resources/levels/levels_config/分组" + id + ".lvgroup")));
+    auto path = LevelIndexService::ResolveFileNameByGlobalConfig(&config, p.Number);
+    ASSERT_TRUE(path.has_value());
+    LevelConfigData level = LevelConfigData::FromJson(ReadFileBytes(SourcePath("resources/levels/levels_config/" + *path)));
+    EXPECT_EQ(level.LevelName, p.Name) << *path;
+    switch (p.What) {
+      case Shows::Plain:
+        EXPECT_TRUE(level.MysteryMasks.empty() && level.GiftBoxMasks.empty() && level.BiscuitMasks.empty() &&
+                    level.Keys.empty() && level.Pipes.empty() && level.LinkedPigGroups.empty() &&
+                    level.MysteryPigs.empty());
+        break;
+      case Shows::Mask: EXPECT_FALSE(level.MysteryMasks.empty()); break;
+      case Shows::Linked: EXPECT_GE(level.LinkedPigGroups.size(), 2u); break;
+      case Shows::Key: EXPECT_GE(level.Keys.size(), 1u); break;
+      case Shows::GiftBox: EXPECT_GE(level.GiftBoxMasks.size(), 2u); break;
+      case Shows::Pipe: EXPECT_GE(level.Pipes.size(), 1u); break;
+      case Shows::Any: break;
+    }
   }
 }
 

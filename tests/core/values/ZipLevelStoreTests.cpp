@@ -126,7 +126,7 @@ TEST(ZipLevelStore, LoadsGroupsAndLevelsFromAnInfoZipBundle) {
   EXPECT_EQ(store.LoadByPath("分组1/三.json").LevelName, "三");
 }
 
-TEST(ZipLevelStore, StoresNamesAsThePartSays) {
+TEST(ZipLevelStore, StoresEntriesUnderNormalisedNames) {
   const std::string zip = BuildZip({
       {"levels_config/", ""},
       {"levels_config\\a.json", "{\"关卡名称\": \"back\"}"},
