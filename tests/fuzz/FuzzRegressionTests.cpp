@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/targets/BoardTarget.h"
+#include "fuzz/targets/GroupConfigTarget.h"
 #include "fuzz/targets/LevelConfigTarget.h"
 #include "fuzz/targets/MiniJsonTarget.h"
 #include "fuzz/targets/PaletteArtTarget.h"
+#include "fuzz/targets/ZipStoreTarget.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -28,6 +31,9 @@ const FuzzTarget Targets[] = {
     {"mini_json", Brindlemoor::Fuzz::FuzzMiniJson},
     {"level_config", Brindlemoor::Fuzz::FuzzLevelConfig},
     {"palette_art", Brindlemoor::Fuzz::FuzzPaletteArt},
+    {"group_config", Brindlemoor::Fuzz::FuzzGroupConfig},
+    {"zip_store", Brindlemoor::Fuzz::FuzzZipStore},
+    {"board", Brindlemoor::Fuzz::FuzzBoard},
 };
 
 std::vector<std::filesystem::path> InputsOf(const std::string& folder) {
