@@ -1,0 +1,14 @@
+#include "core/values/GridCoord.h"
+
+namespace Brindlemoor::Core {
+
+std::int32_t GridCoord::GetHashCode() const {
+  const std::uint32_t h = static_cast<std::uint32_t>(X) * 397u ^ static_cast<std::uint32_t>(Y);
+  return static_cast<std::int32_t>(h);
+}
+
+std::string GridCoord::ToString() const {
+  return "(" + std::to_string(X) + "," + std::to_string(Y) + ")";
+}
+
+}  // namespace Brindlemoor::Core

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/values/GridCoord.h"
+#include "core/values/JsonValue.h"
+
+namespace Brindlemoor::Core {
+
+// A rectangle of normal blocks of one colour. The board makes one block per cell; Hp is unused.
+struct PixelBlockConfig {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 1;
+  std::int32_t Height = 1;
+  std::int32_t Color = 0;
+  std::int32_t Hp = 1;
+};
+
+struct KeyPixelConfig {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 1;
+  std::int32_t Height = 1;
+  std::int32_t Color = -1;
+};
+
+// One stage of a pipe's queue: Hp blocks of one colour.
+struct PipeStageConfig {
+  std::int32_t Color = 0;
+  std::int32_t Hp = 0;
+};
+
+// A pipe with a square footprint of Width cells.
+struct PipeConfig {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 1;
+  std::vector<PipeStageConfig> Queue;
+};
+
+struct MysteryMaskConfig {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 1;
+  std::int32_t Height = 1;
+};
+
+// A gift box (IsGiftBox) or a biscuit, opened after RequiredCount removals.
+struct UnlockMaskConfig {
+  bool IsGiftBox = false;
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t Width = 1;
+  std::int32_t Height = 1;
+  std::int32_t Color = -1;
+  std::int32_t RequiredCount = 0;
+};
+
+// A warehouse unit: a shooter, or a lock when IsLock.
+struct ShooterUnitConfig {
+  bool IsLock = false;
+  std::int32_t Col = 0;
+  std::int32_t Row = 0;
+  std::int32_t BulletCount = 0;
+  std::int32_t Color = -1;
+};
+
+// The description of one level as its file gives it; read-only once built.
+class LevelConfigData {
+ public:
+  // A level file asking for more cells than this is refused as broken: the board would
+  // allocate per cell.
+  static constexpr std::int64_t MaxBoardCells = 1048576;
+
+  std::string LevelName;
+  std::string Difficulty = "普通";
+  std::int32_t TraySlotCount = 6;
+  std::int32_t BoardCols = 1;
+  std::int32_t BoardRows = 1;
+  std::vector<PixelBlockConfig> NormalPixels;
+  std::vector<KeyPixelConfig> Keys;
+  std::vector<PipeConfig> Pipes;
+  std::vector<MysteryMaskConfig> MysteryMasks;
+  std::vector<UnlockMaskConfig> GiftBoxMasks;
+  std::vector<UnlockMaskConfig> BiscuitMasks;
+  std::vector<ShooterUnitConfig> WarehouseUnits;
+  // Warehouse cells (X column, Y row) of each linked group.
+  std::vector<std::vector<GridCoord>> LinkedPigGroups;
+  // Warehouse cells of the units whose colour is hidden.
+  std::vector<GridCoord> MysteryPigs;
+
+  // Reads one level file. Throws FormatError for a syntax error, for a root that is not an
+  // object ("Level JSON root is not an object.") and for a board beyond MaxBoardCells.
+  static LevelConfigData FromJson(std::string_view text);
+
+  // (item 0, item 1) of a list of at least two under key, else (0,0).
+  static GridCoord ReadCoord(const JsonMap& obj, std::string_view key);
+  // Like ReadCoord, each part at least 1; (1,1) when missing.
+  static GridCoord ReadSize(const JsonMap& obj, std::string_view key);
+  // The first present of the three count keys, at least 0; 0 when none is present.
+  static std::int32_t ReadUnlockCount(const JsonMap& obj);
+};
+
+}  // namespace Brindlemoor::Core
