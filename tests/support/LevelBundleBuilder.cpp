@@ -144,17 +144,24 @@ std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& ent
   return out;
 }
 
-std::string BuildGroup11Bundle(const std::vector<LevelSpec>& levels, const std::string& settingsJson) {
+std::string BuildBundle(const std::vector<GroupSpec>& groups) {
   std::vector<std::pair<std::string, std::string>> entries;
-  entries.emplace_back("全局配置_分组11.json", settingsJson);
-  std::string list;
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    const std::string path = "test/level_" + std::to_string(i + 1) + ".json";
-    Append(list, "{\"文件路径\":\"" + path + "\"}");
-    entries.emplace_back("levels_config/" + path, ToLevelJson(levels[i]));
+  for (const GroupSpec& g : groups) {
+    const std::string id = std::to_string(g.GroupId);
+    entries.emplace_back("全局配置_分组" + id + ".json", g.SettingsJson);
+    std::string list;
+    for (std::size_t i = 0; i < g.Levels.size(); ++i) {
+      const std::string path = "g" + id + "/level_" + std::to_string(i + 1) + ".json";
+      Append(list, "{\"文件路径\":\"" + path + "\"}");
+      entries.emplace_back("levels_config/" + path, ToLevelJson(g.Levels[i]));
+    }
+    entries.emplace_back("levels_config/分组" + id + ".lvgroup", "{\"关卡文件列表\":[" + list + "]}");
   }
-  entries.emplace_back("levels_config/分组11.lvgroup", "{\"关卡文件列表\":[" + list + "]}");
   return BuildZip(entries);
+}
+
+std::string BuildGroup11Bundle(const std::vector<LevelSpec>& levels, const std::string& settingsJson) {
+  return BuildBundle({GroupSpec{11, levels, settingsJson}});
 }
 
 }  // namespace Brindlemoor::Playthrough

@@ -44,8 +44,16 @@ std::string ToLevelJson(const LevelSpec& spec);
 // A zip archive (entries stored uncompressed) of (name, content) pairs, in order.
 std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
-// A bundle whose group 11 lists the given levels as "test/level_N.json" (N from 1); groups 1 and 4
-// have no levels. Group 11's settings take `settingsJson` ("{}" for the defaults).
+struct GroupSpec {
+  int GroupId = 11;
+  std::vector<LevelSpec> Levels;
+  std::string SettingsJson = "{}";
+};
+
+// A bundle in which each given group lists its levels as "g<group>/level_<n>.json" (n from 1).
+// A group not given has no settings file and no list.
+std::string BuildBundle(const std::vector<GroupSpec>& groups);
+// Shorthand for a bundle with group 11 only.
 std::string BuildGroup11Bundle(const std::vector<LevelSpec>& levels, const std::string& settingsJson = "{}");
 
 }  // namespace Brindlemoor::Playthrough
