@@ -36,10 +36,11 @@ class JsonMap {
   // Stores value under key, replacing an earlier value but keeping the key's first position.
   void Set(std::string key, JsonValue value);
 
-  std::size_t size() const { return _members.size(); }
-  bool empty() const { return _members.empty(); }
-  std::vector<Member>::const_iterator begin() const { return _members.begin(); }
-  std::vector<Member>::const_iterator end() const { return _members.end(); }
+  // Defined below JsonValue: clang instantiates the member vector here and needs it complete.
+  std::size_t size() const;
+  bool empty() const;
+  std::vector<Member>::const_iterator begin() const;
+  std::vector<Member>::const_iterator end() const;
 
  private:
   std::ptrdiff_t IndexOf(std::string_view key) const;
@@ -84,5 +85,10 @@ class JsonValue {
  private:
   std::variant<std::monostate, bool, std::int64_t, double, std::string, JsonMap, JsonList> _data;
 };
+
+inline std::size_t JsonMap::size() const { return _members.size(); }
+inline bool JsonMap::empty() const { return _members.empty(); }
+inline std::vector<JsonMap::Member>::const_iterator JsonMap::begin() const { return _members.begin(); }
+inline std::vector<JsonMap::Member>::const_iterator JsonMap::end() const { return _members.end(); }
 
 }  // namespace Brindlemoor::Core

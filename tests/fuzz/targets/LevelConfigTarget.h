@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/values/Errors.h"
+#include "core/values/LevelConfigData.h"
+#include "fuzz/targets/FuzzSupport.h"
+
+namespace Brindlemoor::Fuzz {
+
+// Any text gives a level description that keeps the reader's guarantees, or a FormatError.
+inline int FuzzLevelConfig(const std::uint8_t* data, std::size_t size) {
+  Core::LevelConfigData level;
+  try {
+    level = Core::LevelConfigData::FromJson(AsText(data, size));
+  } catch (const Core::FormatError&) {
+    return 0;
+  }
+  FuzzCheck(level.BoardCols >= 1 && level.BoardRows >= 1, "board at least 1 by 1");
+  FuzzCheck(static_cast<std::int64_t>(level.BoardCols) * level.BoardRows <=
+                Core::LevelConfigData::MaxBoardCells,
+            "board within the cell limit");
+  for (const auto& p : level.NormalPixels) {
+    FuzzCheck(p.Width >= 1 && p.Height >= 1 && p.Hp >= 1, "block sizes and hp at least 1");
+  }
+  for (const auto& k : level.Keys) FuzzCheck(k.Width >= 1 && k.Height >= 1, "key size");
+  for (const auto& p : level.Pipes) FuzzCheck(p.Width >= 1, "pipe width");
+  for (const auto& m : level.MysteryMasks) FuzzCheck(m.Width >= 1 && m.Height >= 1, "mask size");
+  for (const auto& g : level.GiftBoxMasks) {
+    FuzzCheck(g.IsGiftBox && g.Width >= 1 && g.Height >= 1 && g.RequiredCount >= 0, "gift box");
+  }
+  for (const auto& b : level.BiscuitMasks) {
+    FuzzCheck(!b.IsGiftBox && b.Color == -1 && b.Width >= 1 && b.Height >= 1 &&
+                  b.RequiredCount >= 0,
+              "biscuit");
+  }
+  for (const auto& u : level.WarehouseUnits) {
+    FuzzCheck(!u.IsLock || u.BulletCount == 0, "a lock carries no ammunition");
+  }
+  for (const auto& group : level.LinkedPigGroups) FuzzCheck(!group.empty(), "no empty linked group");
+  return 0;
+}
+
+}  // namespace Brindlemoor::Fuzz
