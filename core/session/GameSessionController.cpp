@@ -117,11 +117,11 @@ void GameSessionController::ConfigureGeometry(const BoardTransform& boardTransfo
 }
 
 bool GameSessionController::HandleKeyLockMatch(const KeyLockMatchRequest& req) {
-  const std::optional<int> lockId = _ops->MatchFirstRowLockForKey(req.Color);
-  if (!lockId) return false;
-  if (!_ops->RemoveLock(*lockId)) return false;
+  const int lockId = _ops->MatchFirstRowLockForKey(req.Color);
+  if (lockId < 0) return false;
+  if (!_ops->RemoveLock(lockId)) return false;
   Sfx("sfx_key_match");
-  OnKeyMatchedLock.Raise(req, *lockId);
+  OnKeyMatchedLock.Raise(req, lockId);
   return true;
 }
 

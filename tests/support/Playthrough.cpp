@@ -74,7 +74,7 @@ void ConfigureDefaultGeometry(GameSessionController& session) {
   const Core::BoardTransform transform = Core::BoardLayoutMath::BuildPixelBoardTransform(
       session.Board().Rows(), session.Board().Cols(), l.BoardWidth, l.BoardHeight, l.BoardWidth,
       l.BoardHeight, &session.Art());
-  const std::vector<Float2> slots = TraySlotPoints(session.Ops().AvailableSlotCount(), l.TrayCenterY);
+  const std::vector<Float2> slots = TraySlotPoints(session.Ops().AvailableSlotCount, l.TrayCenterY);
   const std::vector<Float2> drops = CarriageDropPoints(l.TrackCenterY);
   const std::vector<Float2> interiors = CarriageInteriorPoints(l.TrackCenterY);
   session.ConfigureGeometry(transform, l.BoardOrigin, &slots, &drops, &interiors,

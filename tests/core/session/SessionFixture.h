@@ -20,6 +20,9 @@ using Playthrough::LevelSpec;
 class SessionTest : public ::testing::Test {
  protected:
   void Make(const std::vector<GroupSpec>& groups, int seed = 7) {
+    binder.reset();
+    session.reset();
+    log.clear();
     const std::string zip = Playthrough::BuildBundle(groups);
     store = std::make_unique<ZipLevelStore>(std::vector<std::uint8_t>(zip.begin(), zip.end()));
     session = std::make_unique<GameSessionController>(*store, nullptr, seed);
