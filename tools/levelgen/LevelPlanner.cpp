@@ -1,0 +1,415 @@
+#include "LevelPlanner.h"
+
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+#include "BoardSim.h"
+
+namespace Brindlemoor::LevelGen {
+
+namespace {
+
+constexpr int kColorCount = 22;
+constexpr size_t kNever = std::numeric_limits<size_t>::max();
+
+[[noreturn]] void Fail(const LevelSource& level, const std::string& what) {
+  throw std::runtime_error(level.FileName + ": " + what);
+}
+
+bool Inside(const LevelSource& level, const Rect& r) {
+  return r.Width >= 1 && r.Height >= 1 && r.X >= 0 && r.Y >= 0 && r.X + r.Width <= level.Cols &&
+         r.Y + r.Height <= level.Rows;
+}
+
+void CheckColor(const LevelSource& level, int color, const std::string& what, bool allowNone) {
+  if ((allowNone && color == -1) || (color >= 0 && color < kColorCount)) return;
+  Fail(level, what + " has colour " + std::to_string(color) + " outside the palette");
+}
+
+void Validate(const LevelSource& level) {
+  if (level.TraySlots < 5 || level.TraySlots > 8) Fail(level, "tray must have 5 to 8 slots");
+  if (level.Difficulty != "普通" && level.Difficulty != "困难" && level.Difficulty != "超难")
+    Fail(level, "difficulty must be 普通, 困难 or 超难");
+  for (int c : level.Pixels)
+    if (c != -1) CheckColor(level, c, "a block", false);
+  for (const auto& m : level.MysteryMasks)
+    if (!Inside(level, m)) Fail(level, "a mystery mask lies off the board");
+  for (const auto& g : level.GiftBoxes) {
+    if (!Inside(level, g.Area)) Fail(level, "a gift box lies off the board");
+    CheckColor(level, g.Color, "a gift box", false);
+  }
+  for (const auto& b : level.Biscuits)
+    if (!Inside(level, b.Area)) Fail(level, "a biscuit lies off the board");
+  for (const auto& k : level.Keys) {
+    if (!Inside(level, k.Area)) Fail(level, "a key lies off the board");
+    CheckColor(level, k.Color, "a key", true);
+  }
+  for (const auto& p : level.Pipes) {
+    if (!Inside(level, {p.X, p.Y, p.Width, p.Width})) Fail(level, "a pipe lies off the board");
+    for (int y = p.Y; y < p.Y + p.Width; ++y)
+      for (int x = p.X; x < p.X + p.Width; ++x)
+        if (level.PixelAt(x, y) >= 0) Fail(level, "a pipe stands on blocks");
+    if (p.Stages.empty()) Fail(level, "a pipe without stages");
+    for (const auto& s : p.Stages) {
+      CheckColor(level, s.Color, "a pipe stage", false);
+      if (s.Hp < 1) Fail(level, "a pipe stage must hold at least one block");
+    }
+  }
+  for (const auto& l : level.Locks) CheckColor(level, l.Color, "a lock", true);
+  if (level.Units.empty() && (level.UnitColumns < 1 || level.Split < 1))
+    Fail(level, "columns and split must be at least 1");
+}
+
+struct Clearing {
+  std::vector<int> Events;  // colour of every removal, in order
+  std::vector<size_t> KeyFreeAt;
+  int Waves = 0;
+};
+
+Clearing ClearInWaves(const LevelSource& level) {
+  BoardSim sim(level);
+  Clearing result;
+  result.KeyFreeAt.assign(sim.KeyCount(), kNever);
+  auto markKeys = [&] {
+    for (size_t k = 0; k < sim.KeyCount(); ++k)
+      if (result.KeyFreeAt[k] == kNever && sim.IsKeyFree(k)) result.KeyFreeAt[k] = result.Events.size();
+  };
+  markKeys();
+  while (!sim.Cleared()) {
+    auto cells = sim.CarriableCells();
+    if (cells.empty()) {
+      Fail(level, "the board cannot be cleared: " + std::to_string(sim.RemainingBlocks()) +
+                      " blocks and " + std::to_string(sim.RemainingPipeContent()) +
+                      " pipe blocks stay out of reach");
+    }
+    for (int cell : cells) {
+      result.Events.push_back(sim.Remove(cell));
+      markKeys();
+    }
+    ++result.Waves;
+  }
+  for (size_t k = 0; k < result.KeyFreeAt.size(); ++k)
+    if (result.KeyFreeAt[k] == kNever) Fail(level, "key " + std::to_string(k) + " is never freed");
+  return result;
+}
+
+struct PlannedUnit {
+  UnitSpec Spec;
+  size_t FirstEvent = 0;
+};
+
+std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& clearing) {
+  std::map<int, std::vector<size_t>> eventsByColor;
+  for (size_t i = 0; i < clearing.Events.size(); ++i) eventsByColor[clearing.Events[i]].push_back(i);
+
+  std::vector<PlannedUnit> units;
+  for (const auto& [color, events] : eventsByColor) {
+    int total = static_cast<int>(events.size());
+    int count = (total + level.Split - 1) / level.Split;
+    int base = total / count, extra = total % count;
+    size_t at = 0;
+    for (int k = 0; k < count; ++k) {
+      int ammo = base + (k < extra ? 1 : 0);
+      units.push_back({{false, 0, 0, color, ammo}, events[at]});
+      at += static_cast<size_t>(ammo);
+    }
+  }
+  std::stable_sort(units.begin(), units.end(),
+                   [](const PlannedUnit& a, const PlannedUnit& b) { return a.FirstEvent < b.FirstEvent; });
+
+  if (level.Locks.size() != level.Keys.size())
+    Fail(level, "every lock needs its own key (the n-th lock opens with the n-th key)");
+  for (const auto& l : level.Locks)
+    if (l.Col < 0 || l.Col >= level.UnitColumns) Fail(level, "a lock stands outside the columns");
+
+  // Deal the units over the columns, shortest column first; behind a lock only units that
+  // are not needed before its key comes free.
+  int columns = level.UnitColumns;
+  std::vector<std::vector<UnitSpec>> cols(static_cast<size_t>(columns));
+  std::vector<int> shooters(static_cast<size_t>(columns), 0);
+  std::vector<bool> lockPlaced(level.Locks.size(), false);
+  auto placeLocks = [&](int col) {
+    for (size_t l = 0; l < level.Locks.size(); ++l) {
+      const auto& lock = level.Locks[l];
+      if (!lockPlaced[l] && lock.Col == col && lock.Row <= shooters[static_cast<size_t>(col)]) {
+        cols[static_cast<size_t>(col)].push_back({true, col, 0, lock.Color, 0});
+        lockPlaced[l] = true;
+      }
+    }
+  };
+  for (int c = 0; c < columns; ++c) placeLocks(c);
+  for (const auto& u : units) {
+    int best = -1;
+    for (int pass = 0; pass < 2 && best < 0; ++pass) {
+      for (int c = 0; c < columns; ++c) {
+        bool allowed = true;
+        for (size_t l = 0; l < level.Locks.size(); ++l) {
+          const auto& lock = level.Locks[l];
+          if (pass == 0 && lock.Col == c && shooters[static_cast<size_t>(c)] >= lock.Row &&
+              u.FirstEvent < clearing.KeyFreeAt[l])
+            allowed = false;
+        }
+        if (!allowed) continue;
+        if (best < 0 || cols[static_cast<size_t>(c)].size() < cols[static_cast<size_t>(best)].size()) best = c;
+      }
+    }
+    cols[static_cast<size_t>(best)].push_back(u.Spec);
+    ++shooters[static_cast<size_t>(best)];
+    placeLocks(best);
+  }
+  for (size_t l = 0; l < level.Locks.size(); ++l)
+    if (!lockPlaced[l]) {
+      int c = level.Locks[l].Col;
+      cols[static_cast<size_t>(c)].push_back({true, c, 0, level.Locks[l].Color, 0});
+    }
+
+  // File order: row by row, so the ids follow the queue.
+  std::vector<UnitSpec> result;
+  size_t depth = 0;
+  for (const auto& col : cols) depth = std::max(depth, col.size());
+  for (size_t r = 0; r < depth; ++r)
+    for (int c = 0; c < columns; ++c)
+      if (r < cols[static_cast<size_t>(c)].size()) {
+        UnitSpec s = cols[static_cast<size_t>(c)][r];
+        s.Col = c;
+        s.Row = static_cast<int>(r);
+        result.push_back(s);
+      }
+  return result;
+}
+
+const UnitSpec* UnitAt(const std::vector<UnitSpec>& units, const Cell& cell) {
+  for (const auto& u : units)
+    if (u.Col == cell.Col && u.Row == cell.Row) return &u;
+  return nullptr;
+}
+
+void CheckUnits(const LevelSource& level, const std::vector<UnitSpec>& units,
+                const std::map<int, int>& content) {
+  std::map<int, int> ammo;
+  std::set<std::pair<int, int>> cells;
+  for (const auto& u : units) {
+    if (!cells.insert({u.Col, u.Row}).second) Fail(level, "two units share a warehouse cell");
+    if (u.IsLock) {
+      CheckColor(level, u.Color, "a lock", true);
+      continue;
+    }
+    CheckColor(level, u.Color, "a unit", false);
+    if (u.Ammo < 1) Fail(level, "a unit without ammunition");
+    ammo[u.Color] += u.Ammo;
+  }
+  if (ammo != content) Fail(level, "the units' ammunition does not match the blocks and pipe content");
+  size_t locks = static_cast<size_t>(std::count_if(units.begin(), units.end(), [](const UnitSpec& u) { return u.IsLock; }));
+  if (locks != level.Keys.size()) Fail(level, "the number of locks and keys differ");
+
+  std::set<std::pair<int, int>> used;
+  for (const auto& m : level.MysteryUnits) {
+    const UnitSpec* u = UnitAt(units, m);
+    if (!u || u->IsLock) Fail(level, "a mystery unit cell holds no shooter");
+  }
+  for (const auto& group : level.LinkedGroups) {
+    if (group.size() < 2) Fail(level, "a linked group needs two units");
+    for (const auto& cell : group) {
+      const UnitSpec* u = UnitAt(units, cell);
+      if (!u || u->IsLock) Fail(level, "a linked group cell holds no shooter");
+      if (!used.insert({cell.Col, cell.Row}).second) Fail(level, "a unit is in two linked groups");
+    }
+  }
+}
+
+// One greedy player with the level's tray: each round every parked unit lifts one block
+// of its colour if it can; then the player sends front units whose colour has more blocks
+// within reach than the tray already aims at, and digs with the best front unit when
+// nothing else moves.
+struct TrayPlay {
+  bool Won = false;
+  std::string Report;
+};
+
+TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& specs) {
+  struct Unit {
+    UnitSpec Spec;
+    int Ammo = 0;
+    int Group = -1;
+    bool Gone = false;
+  };
+  std::vector<Unit> units;
+  for (const auto& s : specs) units.push_back({s, s.Ammo, -1, false});
+  std::vector<std::vector<size_t>> groups;
+  for (const auto& g : level.LinkedGroups) {
+    std::vector<size_t> ids;
+    for (const auto& cell : g)
+      for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].Spec.Col == cell.Col && units[i].Spec.Row == cell.Row) ids.push_back(i);
+    for (size_t i : ids) units[i].Group = static_cast<int>(groups.size());
+    groups.push_back(ids);
+  }
+  std::map<int, std::deque<size_t>> columns;
+  {
+    std::vector<size_t> order(units.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return units[a].Spec.Row < units[b].Spec.Row; });
+    for (size_t i : order) columns[units[i].Spec.Col].push_back(i);
+  }
+  std::vector<size_t> tray;
+  std::vector<bool> keyUsed(level.Keys.size(), false);
+  BoardSim sim(level);
+
+  auto groupReady = [&](int g) {
+    for (size_t id : groups[static_cast<size_t>(g)]) {
+      bool ok = false;
+      for (auto& [c, col] : columns) {
+        auto it = std::find(col.begin(), col.end(), id);
+        if (it == col.end()) continue;
+        ok = std::all_of(col.begin(), it, [&](size_t o) { return units[o].Group == g; });
+      }
+      if (!ok) return false;
+    }
+    return true;
+  };
+  auto matchKeys = [&] {
+    bool opened = false;
+    for (size_t k = 0; k < keyUsed.size(); ++k) {
+      if (keyUsed[k] || !sim.IsKeyFree(k)) continue;
+      int keyColor = level.Keys[k].Color;
+      for (auto& [c, col] : columns) {
+        if (col.empty() || !units[col.front()].Spec.IsLock) continue;
+        int lockColor = units[col.front()].Spec.Color;
+        if (keyColor < 0 || lockColor < 0 || lockColor == keyColor) {
+          units[col.front()].Gone = true;
+          col.pop_front();
+          keyUsed[k] = true;
+          opened = true;
+          break;
+        }
+      }
+    }
+    return opened;
+  };
+  auto countCarriable = [&](int color) {
+    int n = 0;
+    for (int cell : sim.CarriableCells())
+      if (sim.ColorAt(cell) == color) ++n;
+    return n;
+  };
+
+  matchKeys();
+  for (int round = 0; round < 200000; ++round) {
+    if (sim.Cleared()) return {true, ""};
+    bool moved = false;
+
+    // Parked units lift one block each.
+    for (size_t id : tray) {
+      Unit& u = units[id];
+      if (u.Ammo <= 0) continue;
+      for (int cell : sim.CarriableCells()) {
+        if (sim.ColorAt(cell) != u.Spec.Color) continue;
+        sim.Remove(cell);
+        --u.Ammo;
+        moved = true;
+        matchKeys();
+        break;
+      }
+    }
+    // Spent units leave; a linked group leaves when all of it is spent.
+    std::vector<size_t> stay;
+    for (size_t id : tray) {
+      const Unit& u = units[id];
+      bool leave = u.Ammo <= 0;
+      if (leave && u.Group >= 0)
+        for (size_t o : groups[static_cast<size_t>(u.Group)]) leave = leave && units[o].Ammo <= 0;
+      if (leave) {
+        units[id].Gone = true;
+        moved = true;
+      } else {
+        stay.push_back(id);
+      }
+    }
+    tray = stay;
+
+    // The player sends units.
+    for (;;) {
+      int free = level.TraySlots - static_cast<int>(tray.size());
+      if (free <= 0) break;
+      std::map<int, int> aimed;
+      for (size_t id : tray) aimed[units[id].Spec.Color] += units[id].Ammo;
+      long bestScore = std::numeric_limits<long>::min();
+      std::vector<size_t> best;
+      std::set<int> seenGroups;
+      for (auto& [c, col] : columns) {
+        if (col.empty()) continue;
+        size_t id = col.front();
+        const Unit& u = units[id];
+        if (u.Spec.IsLock) continue;
+        std::vector<size_t> take;
+        if (u.Group >= 0) {
+          if (!seenGroups.insert(u.Group).second || !groupReady(u.Group)) continue;
+          take = groups[static_cast<size_t>(u.Group)];
+        } else {
+          take = {id};
+        }
+        if (static_cast<int>(take.size()) > free) continue;
+        long score = 0;
+        for (size_t t : take) score += countCarriable(units[t].Spec.Color) - aimed[units[t].Spec.Color];
+        if (score > bestScore) {
+          bestScore = score;
+          best = take;
+        }
+      }
+      if (best.empty() || (bestScore <= 0 && moved)) break;
+      for (size_t t : best) {
+        for (auto& [c, col] : columns) {
+          auto it = std::find(col.begin(), col.end(), t);
+          if (it != col.end()) col.erase(it);
+        }
+        tray.push_back(t);
+      }
+      moved = true;
+      if (bestScore <= 0) break;  // dig one unit at a time
+    }
+    if (matchKeys()) moved = true;
+    if (!moved) {
+      int free = level.TraySlots - static_cast<int>(tray.size());
+      return {false, "jammed with " + std::to_string(sim.RemainingBlocks()) + " blocks and " +
+                         std::to_string(sim.RemainingPipeContent()) + " pipe blocks left, " +
+                         std::to_string(free) + " free slots"};
+    }
+  }
+  return {false, "did not finish"};
+}
+
+}  // namespace
+
+LevelPlan PlanLevel(const LevelSource& level) {
+  Validate(level);
+  Clearing clearing = ClearInWaves(level);
+  LevelPlan plan;
+  plan.Waves = clearing.Waves;
+  for (int c : clearing.Events) ++plan.ContentByColor[c];
+
+  // The clearing must account for exactly the blocks and the pipe content.
+  std::map<int, int> expected;
+  for (int c : level.Pixels)
+    if (c >= 0) ++expected[c];
+  for (const auto& p : level.Pipes)
+    for (const auto& s : p.Stages) expected[s.Color] += s.Hp;
+  if (expected != plan.ContentByColor) Fail(level, "clearing miscounted the blocks and pipe content");
+
+  if (level.Units.empty()) {
+    plan.Units = GenerateUnits(level, clearing);
+  } else {
+    plan.Units = level.Units;
+    for (const auto& l : level.Locks) plan.Units.push_back({true, l.Col, l.Row, l.Color, 0});
+  }
+  CheckUnits(level, plan.Units, plan.ContentByColor);
+  TrayPlay play = PlayWithTray(level, plan.Units);
+  plan.TrayPlayWon = play.Won;
+  plan.TrayPlayReport = play.Report;
+  return plan;
+}
+
+}  // namespace Brindlemoor::LevelGen

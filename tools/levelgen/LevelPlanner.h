@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LevelSource.h"
+
+namespace Brindlemoor::LevelGen {
+
+// What the planner found out about a level and the units it settled on.
+struct LevelPlan {
+  std::vector<UnitSpec> Units;        // shooters and locks, in file order
+  std::map<int, int> ContentByColor;  // blocks plus pipe content per colour
+  int Waves = 0;                      // rounds of clearing everything reachable
+  bool TrayPlayWon = false;           // a greedy player with the level's tray wins
+  std::string TrayPlayReport;         // why it did not, when it did not
+};
+
+// Clears the board in waves (everything reachable at once) to check that every block and
+// all pipe content can come off, then makes the units (unless the level lists them) in the
+// order in which their colour's blocks come free, and plays the level once with a simple
+// greedy player and the level's tray. Throws std::runtime_error naming the level when the
+// board cannot be cleared or the level's own lines contradict each other.
+LevelPlan PlanLevel(const LevelSource& level);
+
+}  // namespace Brindlemoor::LevelGen

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Brindlemoor::LevelGen {
+
+// One level as its author writes it: a pixel picture with a colour legend, the board
+// elements as lines, and either explicit units or the rules to generate them.
+// Board coordinates: X the column, Y the row, row 0 the lowest (the picture's last line).
+
+struct Rect {
+  int X = 0;
+  int Y = 0;
+  int Width = 1;
+  int Height = 1;
+};
+
+struct UnlockCover {
+  Rect Area;
+  int Color = -1;  // gift box only
+  int Count = 0;
+};
+
+struct KeySpec {
+  Rect Area;
+  int Color = -1;
+};
+
+struct PipeStage {
+  int Color = 0;
+  int Hp = 0;
+};
+
+struct PipeSpec {
+  int X = 0;
+  int Y = 0;
+  int Width = 1;
+  std::vector<PipeStage> Stages;
+};
+
+struct UnitSpec {
+  bool IsLock = false;
+  int Col = 0;
+  int Row = 0;
+  int Color = 0;
+  int Ammo = 0;
+};
+
+// A lock the generator inserts into a column of generated units.
+struct LockSpec {
+  int Col = 0;
+  int Row = 0;
+  int Color = -1;
+};
+
+struct Cell {
+  int Col = 0;
+  int Row = 0;
+};
+
+struct LevelSource {
+  std::string FileName;  // source file name, for messages
+  std::string Name;
+  std::string Difficulty = "普通";
+  int TraySlots = 6;
+  int Cols = 0;
+  int Rows = 0;
+  // Colour per cell, index X + Y * Cols; -1 = empty.
+  std::vector<int> Pixels;
+
+  std::vector<Rect> MysteryMasks;
+  std::vector<UnlockCover> GiftBoxes;
+  std::vector<UnlockCover> Biscuits;
+  std::vector<KeySpec> Keys;
+  std::vector<PipeSpec> Pipes;
+
+  // Explicit units; when empty the generator makes them.
+  std::vector<UnitSpec> Units;
+  int UnitColumns = 3;
+  int Split = 10;  // most ammunition in one generated unit
+  std::vector<LockSpec> Locks;
+
+  std::vector<Cell> MysteryUnits;
+  std::vector<std::vector<Cell>> LinkedGroups;
+
+  int PixelAt(int x, int y) const { return Pixels[static_cast<size_t>(x + y * Cols)]; }
+};
+
+// Settings of one level group, from the group's "group.txt".
+struct GroupSource {
+  int GroupId = 0;
+  int InitialIndex = 0;
+  int LoopStart = 0;
+  int LoopEnd = 0;
+  int TrayPropLimit = 1;
+  int RandomAlgorithm = 0;
+};
+
+// Reads a level source text. Throws std::runtime_error with file and line on a bad line.
+LevelSource ParseLevelSource(const std::string& text, const std::string& fileName);
+GroupSource ParseGroupSource(const std::string& text, const std::string& fileName);
+
+// The built-in colour letters of the picture legend (palette ids 0..21).
+const std::map<char, int>& DefaultLegend();
+
+}  // namespace Brindlemoor::LevelGen
