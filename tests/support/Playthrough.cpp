@@ -112,16 +112,16 @@ bool ColourHasBlocksLeft(const Core::BoardModel& board, int color) {
   return false;
 }
 
-bool NothingGoingOn(const GameSessionController& session) {
+bool NothingGoingOn(GameSessionController& session) {
   return session.Hamal().ActiveWorkerCount() == 0 && session.Ops().CountMovingToTray() == 0 &&
          !session.Hamal().HasAnySpawnableTrayPig();
 }
 
 }  // namespace
 
-int SimpleBot::ChooseUnit(const GameSessionController& session) {
+int SimpleBot::ChooseUnit(GameSessionController& session) {
   const Core::OpsModel& ops = session.Ops();
-  const Core::BoardModel& board = session.Board();
+  Core::BoardModel& board = session.Board();
   const std::vector<int> fronts = ops.GetFirstRowUnitIds();
   for (int id : fronts) {
     const Core::WarehouseUnitModel* u = ops.GetUnit(id);

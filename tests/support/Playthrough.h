@@ -74,7 +74,7 @@ class GeometryBinder {
 class SimpleBot {
  public:
   // The unit the bot would tap now, or -1.
-  static int ChooseUnit(const Core::GameSessionController& session);
+  static int ChooseUnit(Core::GameSessionController& session);
   // Taps that unit; true when a tap was made (accepted or not).
   bool TapOnce(Core::GameSessionController& session);
   int Taps = 0;
