@@ -36,8 +36,6 @@ Playthrough::LevelSpec SyntheticLevel() {
   return spec;
 }
 
-std::vector<std::uint8_t> ToBytes(const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); }
-
 struct LevelSource {
   std::unique_ptr<Core::ZipLevelStore> Store;
   int Group = 11;
@@ -47,7 +45,7 @@ struct LevelSource {
 
 LevelSource SyntheticSource() {
   LevelSource src;
-  src.Store = std::make_unique<Core::ZipLevelStore>(ToBytes(Playthrough::BuildGroup11Bundle({SyntheticLevel()})));
+  src.Store = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({SyntheticLevel()}));
   return src;
 }
 
@@ -60,7 +58,7 @@ LevelSource LargestShippedSource() {
     src.Error = "levels bundle not built";
     return src;
   }
-  src.Store = std::make_unique<Core::ZipLevelStore>(ToBytes(bytes));
+  src.Store = std::make_unique<Core::ZipLevelStore>(bytes);
   int best = -1;
   for (int group : {1, 4, 11}) {
     const int files = static_cast<int>(src.Store->GetGroupConfig(group).LevelFilePaths.size());

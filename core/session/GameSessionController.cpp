@@ -22,7 +22,7 @@ GameSessionController::GameSessionController(const ZipLevelStore& levelStore, co
   _board = std::make_unique<BoardModel>();
   _ops = std::make_unique<OpsModel>();
   _trains = std::make_unique<TrainController>();
-  _hamal = std::make_unique<HamalSimulation>(_art, _board.get(), _ops.get(), _trains.get(), seed);
+  _hamal = std::make_unique<HamalSimulation>(_art, *_board, *_ops, *_trains, seed);
 
   // Plain assignment: whatever the models held before is replaced.
   _board->KeyLockMatchHandler = [this](const KeyLockMatchRequest& req) { return HandleKeyLockMatch(req); };
@@ -51,14 +51,14 @@ void GameSessionController::StartLevel(int groupId, int levelNumber1Based) {
   // Load first: a level that fails to load must leave the session on the level it had, so that
   // a later restart never mixes the old description with the new group and number.
   const GlobalGroupConfig& groupConfig = _levelStore->GetGroupConfig(group);
-  std::string resolvedPath;
+  std::optional<std::string> resolvedPath;
   LevelConfigData loaded = _levelStore->LoadLevel(group, level, resolvedPath);
 
   _currentGroupId = group;
   _currentLevelNumber = level;
   _currentGroupConfig = std::make_shared<const GlobalGroupConfig>(groupConfig);
   _currentLevelConfig = std::make_shared<const LevelConfigData>(std::move(loaded));
-  _currentResolvedLevelPath = std::move(resolvedPath);
+  _currentResolvedLevelPath = resolvedPath.value_or(std::string());
   InitializeCurrentLevel();
 }
 

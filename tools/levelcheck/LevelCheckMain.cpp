@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Core::ZipLevelStore> store;
   try {
-    store = std::make_unique<Core::ZipLevelStore>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    store = std::make_unique<Core::ZipLevelStore>(bytes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "levelcheck: %s: %s\n", bundlePath.c_str(), e.what());
     return 2;

@@ -24,7 +24,7 @@ class SessionTest : public ::testing::Test {
     session.reset();
     log.clear();
     const std::string zip = Playthrough::BuildBundle(groups);
-    store = std::make_unique<ZipLevelStore>(std::vector<std::uint8_t>(zip.begin(), zip.end()));
+    store = std::make_unique<ZipLevelStore>(zip);
     session = std::make_unique<GameSessionController>(*store, nullptr, seed);
     binder = std::make_unique<Playthrough::GeometryBinder>(*session);
     auto& s = *session;

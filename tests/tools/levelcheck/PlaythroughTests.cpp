@@ -94,7 +94,7 @@ LevelSpec BotLevel() {
 
 PlayResult PlayBotLevel(int seed) {
   const std::string zip = BuildGroup11Bundle({BotLevel()});
-  Core::ZipLevelStore store(std::vector<std::uint8_t>(zip.begin(), zip.end()));
+  Core::ZipLevelStore store(zip);
   Core::GameSessionController session(store, nullptr, seed);
   GeometryBinder binder(session);
   session.StartLevel(11, 1);
@@ -114,7 +114,7 @@ TEST(PlaythroughBotTests, ReportsALevelThatCannotBeFinished) {
   LevelSpec spec = BotLevel();
   spec.Units[0].Ammo = 2;  // too little for the four blocks of colour 2
   const std::string zip = BuildGroup11Bundle({spec});
-  Core::ZipLevelStore store(std::vector<std::uint8_t>(zip.begin(), zip.end()));
+  Core::ZipLevelStore store(zip);
   Core::GameSessionController session(store, nullptr, FixedSeed);
   GeometryBinder binder(session);
   session.StartLevel(11, 1);
