@@ -44,6 +44,13 @@ std::int32_t Float2::GetHashCode() const {
   return static_cast<std::int32_t>(h);
 }
 
-std::string Float2::ToString() const { return "(" + FormatF2(X) + "," + FormatF2(Y) + ")"; }
+std::string Float2::ToString() const {
+  std::string text = "(";
+  text += FormatF2(X);
+  text += ',';
+  text += FormatF2(Y);
+  text += ')';
+  return text;
+}
 
 }  // namespace Brindlemoor::Core

@@ -8,7 +8,12 @@ std::int32_t GridCoord::GetHashCode() const {
 }
 
 std::string GridCoord::ToString() const {
-  return "(" + std::to_string(X) + "," + std::to_string(Y) + ")";
+  std::string text = "(";
+  text += std::to_string(X);
+  text += ',';
+  text += std::to_string(Y);
+  text += ')';
+  return text;
 }
 
 }  // namespace Brindlemoor::Core

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/values/GlobalGroupConfig.h"
+#include "core/values/LevelConfigData.h"
+
+namespace Brindlemoor::Core {
+
+// Every text of the level bundle (a zip archive), decoded once and kept for the life of the
+// program, with the settings and level lists of groups 1, 4 and 11 parsed up front.
+// Read-only after construction.
+class ZipLevelStore {
+ private:
+  // Entry name (back-slashes turned into "/") and text, in order of the name's first
+  // occurrence; _index finds an entry by exact name.
+  std::vector<std::pair<std::string, std::string>> _textEntries;
+  std::unordered_map<std::string, std::size_t> _index;
+  std::vector<std::string> _dailyChallengeFiles;
+
+ public:
+  GlobalGroupConfig Group1Config;
+  GlobalGroupConfig Group4Config;
+  GlobalGroupConfig Group11Config;
+
+  // Throws InvalidDataError for empty bytes ("zipBytes is empty"), for bytes that are not a
+  // readable zip and for an entry that does not decompress; FormatError for a group file
+  // that is not valid JSON.
+  explicit ZipLevelStore(std::span<const std::uint8_t> zipBytes);
+  explicit ZipLevelStore(std::string_view zipBytes);
+
+  // Level files of the daily-challenge folder ("每日挑战/..."), sorted; nothing loads them.
+  const std::vector<std::string>& DailyChallengeFiles() const { return _dailyChallengeFiles; }
+
+  // The entry's text, or null when no entry has exactly that name.
+  const std::string* GetText(std::string_view name) const;
+  // Group 4 and 11 have their own settings; every other id uses group 1's.
+  const GlobalGroupConfig& GetGroupConfig(std::int32_t groupId) const;
+  // Text of a level file named relative to "levels_config/" (the prefix may be given too);
+  // null for an empty path or a missing entry.
+  const std::string* GetLevelJson(std::string_view path) const;
+
+  // The level with this number in the group. resolvedPath is set (none when nothing
+  // resolves) before anything can fail. Throws MissingResourceError when no file resolves
+  // or the file is not in the bundle, FormatError for a broken level file.
+  LevelConfigData LoadLevel(std::int32_t groupId, std::int32_t levelNumber,
+                            std::optional<std::string>& resolvedPath) const;
+  LevelConfigData LoadByPath(std::string_view path) const;
+
+  // Lazily, every "levels_config/...json" entry without its "levels_config/" prefix, in
+  // bundle order; each call starts a fresh traversal.
+  auto EnumerateLevelPaths() const {
+    return _textEntries | std::views::filter([](const auto& entry) { return IsLevelEntry(entry.first); }) |
+           std::views::transform([](const auto& entry) { return std::string_view(entry.first).substr(Prefix.size()); });
+  }
+
+ private:
+  static constexpr std::string_view Prefix = "levels_config/";
+  static bool IsLevelEntry(std::string_view name);
+  void StoreEntry(std::string key, std::string text);
+};
+
+}  // namespace Brindlemoor::Core
