@@ -33,8 +33,8 @@ class GameSessionController {
   static constexpr int DefaultTrayExpandCoinCost = 900;
   static constexpr int WinCoinReward = 100;
 
-  // The store must outlive the session. Null art values mean the shared defaults; seed 0 gives
-  // the workers an unpredictable generator.
+  // The store and the art values must outlive the session. Null art values mean the shared
+  // defaults; seed 0 gives the workers an unpredictable generator.
   GameSessionController(const ZipLevelStore& levelStore, const ArtConfigData* art, int seed);
   GameSessionController(const GameSessionController&) = delete;
   GameSessionController& operator=(const GameSessionController&) = delete;
