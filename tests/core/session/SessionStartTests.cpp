@@ -100,7 +100,7 @@ TEST_F(SessionTest, RestartReusesTheDescriptionAndKeepsCoinsAndCharges) {
   const LevelConfigData* cfg = session->CurrentLevelConfig();
   session->Coins = 40;
   session->Props[1].Count = 0;
-  TickUntilEnd();
+  Playthrough::PlayCurrentLevel(*session);
   ASSERT_EQ(session->Status(), SessionStatus::Won);
   EXPECT_EQ(session->Coins, 140);
   log.clear();

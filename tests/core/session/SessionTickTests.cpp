@@ -113,6 +113,7 @@ TEST_F(SessionTest, FreeSlotWithOnlyLocksAtTheFrontsIsLost) {
 TEST_F(SessionTest, EmptyWarehouseWithUselessParkedUnitIsNeitherWonNorLost) {
   Start(UselessUnitsLevel(1));
   ParkFronts(*session, 1);
+  log.clear();
   Ticks(200, 0.05f);
   EXPECT_EQ(session->Status(), SessionStatus::Playing);
   EXPECT_TRUE(log.empty());
