@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <ranges>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,11 +55,51 @@ class ZipLevelStore {
                             std::optional<std::string>& resolvedPath) const;
   LevelConfigData LoadByPath(std::string_view path) const;
 
+  using Entry = std::pair<std::string, std::string>;
+
+  // Forward-only walk over the stored names that yields each level path.
+  class LevelPathSequence {
+   public:
+    class Iterator {
+     public:
+      using value_type = std::string_view;
+      using difference_type = std::ptrdiff_t;
+      Iterator() = default;
+      Iterator(const Entry* at, const Entry* end) : _at(at), _end(end) { SkipOthers(); }
+      std::string_view operator*() const { return std::string_view(_at->first).substr(Prefix.size()); }
+      Iterator& operator++() {
+        ++_at;
+        SkipOthers();
+        return *this;
+      }
+      Iterator operator++(int) {
+        Iterator before = *this;
+        ++*this;
+        return before;
+      }
+      bool operator==(const Iterator& other) const { return _at == other._at; }
+
+     private:
+      void SkipOthers() {
+        while (_at != _end && !IsLevelEntry(_at->first)) ++_at;
+      }
+      const Entry* _at = nullptr;
+      const Entry* _end = nullptr;
+    };
+
+    LevelPathSequence(const Entry* first, const Entry* last) : _first(first), _last(last) {}
+    Iterator begin() const { return Iterator(_first, _last); }
+    Iterator end() const { return Iterator(_last, _last); }
+
+   private:
+    const Entry* _first;
+    const Entry* _last;
+  };
+
   // Lazily, every "levels_config/...json" entry without its "levels_config/" prefix, in
-  // bundle order; each call starts a fresh traversal.
-  auto EnumerateLevelPaths() const {
-    return _textEntries | std::views::filter([](const auto& entry) { return IsLevelEntry(entry.first); }) |
-           std::views::transform([](const auto& entry) { return std::string_view(entry.first).substr(Prefix.size()); });
+  // bundle order; each traversal starts from the first entry.
+  LevelPathSequence EnumerateLevelPaths() const {
+    return LevelPathSequence(_textEntries.data(), _textEntries.data() + _textEntries.size());
   }
 
  private:

@@ -68,30 +68,39 @@ class ChainSearch {
       return false;
     }
     const ChainMember& m = _members[idx];
-    std::vector<int> all;
-    int three[3] = {prevRow, prevRow + 1, prevRow - 1};
-    int* begin = three;
-    int* end = three + 3;
-    if (idx == 0) {
-      all.resize(static_cast<std::size_t>(_maxColLen));
-      for (int r = 0; r < _maxColLen; ++r) all[static_cast<std::size_t>(r)] = r;
-      begin = all.data();
-      end = all.data() + all.size();
-    }
     // Stay first, then the smallest step; on a tie towards the front.
-    std::sort(begin, end, [&](int a, int b) {
+    auto closer = [&](int a, int b) {
       int da = std::abs(a - m.Row), db = std::abs(b - m.Row);
       return da != db ? da < db : a < b;
-    });
-    for (int* c = begin; c != end; ++c) {
-      int row = *c;
-      if (!CanOccupy(m.ColIndex, row)) continue;
-      _used[Slot(m.ColIndex, row)] = 1;
-      ChosenRows[idx] = row;
-      if (Search(idx + 1, row)) return true;
-      _used[Slot(m.ColIndex, row)] = 0;
+    };
+    if (idx == 0) {
+      std::vector<int> rows(static_cast<std::size_t>(_maxColLen));
+      for (int r = 0; r < _maxColLen; ++r) rows[static_cast<std::size_t>(r)] = r;
+      std::sort(rows.begin(), rows.end(), closer);
+      for (int row : rows) {
+        if (TryRow(idx, row)) return true;
+        if (_exhausted) return false;
+      }
+      return false;
+    }
+    int c0 = prevRow, c1 = prevRow + 1, c2 = prevRow - 1;
+    if (closer(c1, c0)) std::swap(c0, c1);
+    if (closer(c2, c1)) std::swap(c1, c2);
+    if (closer(c1, c0)) std::swap(c0, c1);
+    for (int row : {c0, c1, c2}) {
+      if (TryRow(idx, row)) return true;
       if (_exhausted) return false;
     }
+    return false;
+  }
+
+  bool TryRow(std::size_t idx, int row) {
+    int colIndex = _members[idx].ColIndex;
+    if (!CanOccupy(colIndex, row)) return false;
+    _used[Slot(colIndex, row)] = 1;
+    ChosenRows[idx] = row;
+    if (Search(idx + 1, row)) return true;
+    _used[Slot(colIndex, row)] = 0;
     return false;
   }
 

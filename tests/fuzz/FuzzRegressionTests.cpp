@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/targets/BoardTarget.h"
 #include "fuzz/targets/LevelConfigTarget.h"
 #include "fuzz/targets/MiniJsonTarget.h"
 #include "fuzz/targets/PaletteArtTarget.h"
@@ -28,6 +29,7 @@ const FuzzTarget Targets[] = {
     {"mini_json", Brindlemoor::Fuzz::FuzzMiniJson},
     {"level_config", Brindlemoor::Fuzz::FuzzLevelConfig},
     {"palette_art", Brindlemoor::Fuzz::FuzzPaletteArt},
+    {"board", Brindlemoor::Fuzz::FuzzBoard},
 };
 
 std::vector<std::filesystem::path> InputsOf(const std::string& folder) {

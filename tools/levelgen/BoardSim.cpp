@@ -201,6 +201,18 @@ int BoardSim::RemainingPipeContent() const {
   return sum;
 }
 
+std::vector<int> BoardSim::LaterPipeStageColors() const {
+  std::vector<int> colors;
+  for (const auto& p : _pipes) {
+    if (!p.Alive) continue;
+    for (size_t i = p.Index + 1; i < p.Stages.size(); ++i)
+      if (p.Stages[i].Color != p.CurrentColor() &&
+          std::find(colors.begin(), colors.end(), p.Stages[i].Color) == colors.end())
+        colors.push_back(p.Stages[i].Color);
+  }
+  return colors;
+}
+
 bool BoardSim::IsKeyFree(size_t key) const {
   ComputeReach();
   const Rect& r = _keys[key];

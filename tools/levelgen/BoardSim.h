@@ -28,6 +28,8 @@ class BoardSim {
 
   int RemainingBlocks() const;
   int RemainingPipeContent() const;
+  // Colours that some alive pipe holds in a stage after its current one.
+  std::vector<int> LaterPipeStageColors() const;
   bool Cleared() const { return RemainingBlocks() == 0 && RemainingPipeContent() == 0; }
 
   // Keys whose rectangle touches an empty cell with a way to the border (or the board's

@@ -96,6 +96,25 @@ Clearing ClearInWaves(const LevelSource& level) {
   return result;
 }
 
+// A pipe's later stage only empties while blocks of its colour are left to remove. A player
+// who clears those colours first must not strand it: clear again, taking blocks of colours
+// waiting in later stages whenever any is reachable.
+void CheckLaterStagesCannotStrand(const LevelSource& level) {
+  BoardSim sim(level);
+  while (!sim.Cleared()) {
+    auto cells = sim.CarriableCells();
+    if (cells.empty()) {
+      Fail(level, "a later pipe stage can be stranded: " + std::to_string(sim.RemainingPipeContent()) +
+                      " pipe blocks stay when its colour is cleared first");
+    }
+    auto waiting = sim.LaterPipeStageColors();
+    std::vector<int> first;
+    for (int cell : cells)
+      if (std::find(waiting.begin(), waiting.end(), sim.ColorAt(cell)) != waiting.end()) first.push_back(cell);
+    for (int cell : first.empty() ? cells : first) sim.Remove(cell);
+  }
+}
+
 struct PlannedUnit {
   UnitSpec Spec;
   size_t FirstEvent = 0;
@@ -387,6 +406,7 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& spe
 LevelPlan PlanLevel(const LevelSource& level) {
   Validate(level);
   Clearing clearing = ClearInWaves(level);
+  CheckLaterStagesCannotStrand(level);
   LevelPlan plan;
   plan.Waves = clearing.Waves;
   for (int c : clearing.Events) ++plan.ContentByColor[c];

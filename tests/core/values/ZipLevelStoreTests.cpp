@@ -126,7 +126,7 @@ TEST(ZipLevelStore, LoadsGroupsAndLevelsFromAnInfoZipBundle) {
   EXPECT_EQ(store.LoadByPath("分组1/三.json").LevelName, "三");
 }
 
-TEST(ZipLevelStore, StoresNamesAsThePartSays) {
+TEST(ZipLevelStore, StoresEntriesUnderNormalisedNames) {
   const std::string zip = BuildZip({
       {"levels_config/", ""},
       {"levels_config\\a.json", "{\"关卡名称\": \"back\"}"},
@@ -176,14 +176,20 @@ TEST(ZipLevelStore, ListsDailyChallengeFilesSorted) {
       {"levels_config/每日挑战/a.json", "{}"},
       {"levels_config/每日挑战/readme.txt", "x"},
       {"levels_config/每日挑战/b.json#2", "{}"},
+      {"levels_config/每日挑战/\uFF21.json", "{}"},
+      {"levels_config/每日挑战/\U0001F600.json", "{}"},
       {"levels_config/其他/c.json", "{}"},
   });
   const ZipLevelStore store(zip);
+  // Ordinal order of UTF-16 code units: the surrogate pair of U+1F600 comes before U+FF21,
+  // although its UTF-8 bytes sort after.
   EXPECT_EQ(store.DailyChallengeFiles(),
-            (std::vector<std::string>{"每日挑战/a.json", "每日挑战/b.json", "每日挑战/b.json"}));
+            (std::vector<std::string>{"每日挑战/a.json", "每日挑战/b.json", "每日挑战/b.json",
+                                      "每日挑战/\U0001F600.json", "每日挑战/\uFF21.json"}));
   std::vector<std::string> paths;
   for (const std::string_view p : store.EnumerateLevelPaths()) paths.emplace_back(p);
-  EXPECT_EQ(paths, (std::vector<std::string>{"每日挑战/b.json", "每日挑战/a.json", "其他/c.json"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"每日挑战/b.json", "每日挑战/a.json", "每日挑战/\uFF21.json",
+                                             "每日挑战/\U0001F600.json", "其他/c.json"}));
 }
 
 template <typename Error, typename F>
