@@ -1,0 +1,394 @@
+#include "core/workers/HamalSimulation.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/board/BoardLayoutMath.h"
+#include "core/board/BoardModel.h"
+#include "core/board/FlowFieldService.h"
+#include "core/warehouse/OpsModel.h"
+#include "core/workers/FacingTurnCore.h"
+#include "core/workers/RimPathService.h"
+#include "core/workers/TrainController.h"
+#include "core/workers/WorkerTargetService.h"
+
+namespace Brindlemoor::Core {
+
+namespace {
+
+constexpr float RimMargin = 26.0f;
+
+// Workers walk in three lanes by id: remainder 0, 1, 2 gives -1, 0, +1 lane widths.
+float LaneOffset(int workerId, int width) { return static_cast<float>((workerId % 3 - 1) * width); }
+
+template <size_t N>
+void OverwritePrefix(std::array<Float2, N>& own, const std::vector<Float2>* given) {
+  if (given == nullptr) return;
+  const size_t n = std::min(given->size(), N);
+  for (size_t i = 0; i < n; ++i) own[i] = (*given)[i];
+}
+
+}  // namespace
+
+HamalSimulation::HamalSimulation(const ArtConfigData* art, BoardModel& board, OpsModel& ops, TrainController& trains,
+                                 int seed)
+    : _art(art != nullptr ? *art : ArtConfigData::Default()),
+      _board(board),
+      _ops(ops),
+      _trains(trains),
+      _rng(SeededRandom::FromSeed(seed)) {
+  // Keep whatever handler the tray already has and follow the units' new slots.
+  auto previous = _ops.OnTrayCompacted;
+  _ops.OnTrayCompacted = [this, previous](const std::array<int, 8>& oldToNew) {
+    if (previous) previous(oldToNew);
+    RemapSlotCooldowns(oldToNew.data(), static_cast<int>(oldToNew.size()));
+  };
+}
+
+float HamalSimulation::EffectiveSpeedMultiplier() const {
+  if (!_postExitSpeedBoostApplied) return ManualSpeedMultiplier;
+  return std::max({ManualSpeedMultiplier, _art.AntWinSpeedMultiplier, AllPlacedSpeedMultiplier});
+}
+
+void HamalSimulation::ConfigureGeometry(const BoardTransform& boardTransform, Float2 boardAreaOriginInWorld,
+                                        const std::vector<Float2>* slotWorldPositions,
+                                        const std::vector<Float2>* carriageDropPositions,
+                                        const std::vector<Float2>* carriageInteriorPositions,
+                                        Float2 bridgeSouthWorld, Float2 bridgeNorthWorld) {
+  _boardTransform = boardTransform;
+  _boardAreaOriginInWorld = boardAreaOriginInWorld;
+  OverwritePrefix(_slotWorldPositions, slotWorldPositions);
+  OverwritePrefix(_carriageDropPositions, carriageDropPositions);
+  OverwritePrefix(_carriageInteriorPositions, carriageInteriorPositions);
+  _bridgeSouthWorld = bridgeSouthWorld;
+  _bridgeNorthWorld = bridgeNorthWorld;
+}
+
+void HamalSimulation::ConfigureGeometry(const BoardTransform& boardTransform, Float2 boardAreaOriginInWorld,
+                                        const std::vector<Float2>* slotWorldPositions,
+                                        const std::vector<Float2>* carriageDropPositions,
+                                        Float2 bridgeEntryWorld) {
+  std::vector<Float2> interiors;
+  if (carriageDropPositions != nullptr) {
+    interiors.reserve(carriageDropPositions->size());
+    for (const Float2& d : *carriageDropPositions) interiors.emplace_back(d.X, d.Y - 46.0f);
+  }
+  ConfigureGeometry(boardTransform, boardAreaOriginInWorld, slotWorldPositions, carriageDropPositions,
+                    carriageDropPositions != nullptr ? &interiors : nullptr, bridgeEntryWorld - Float2(0.0f, 72.0f),
+                    bridgeEntryWorld + Float2(0.0f, 72.0f));
+}
+
+void HamalSimulation::ResetForLevel(int randomAlgorithm) {
+  _postExitSpeedBoostApplied = false;
+  RandomAlgorithm = std::clamp(randomAlgorithm, 0, 2);
+  _workers.clear();
+  _slotCooldowns.fill(0.0f);
+}
+
+void HamalSimulation::TryApplyPostExitSpeedBoost() {
+  if (_postExitSpeedBoostApplied) return;
+  const bool warehouseEmptied = !_ops.HasAnyWarehouseUnits() && !_ops.UnitsById().empty();
+  const bool everythingClaimed = _board.CountUnreservedBlocks() == 0 && _board.TotalPipeRemainingHp() == 0;
+  if (!warehouseEmptied && !everythingClaimed) return;
+  _postExitSpeedBoostApplied = true;
+  if (OnPostExitSpeedBoostApplied) OnPostExitSpeedBoostApplied();
+}
+
+void HamalSimulation::Step(float dt) {
+  if (dt <= 0.0f) return;
+  _board.Tick(dt);  // invincibility timers run on the plain frame time
+  const float m = EffectiveSpeedMultiplier();
+
+  // The available count is read again for every slot: a depletion or a handler may change
+  // the tray while the loop runs.
+  for (int i = 0; i < _ops.AvailableSlotCount && i < static_cast<int>(_slotCooldowns.size()); ++i) {
+    const size_t si = static_cast<size_t>(i);
+    if (_slotCooldowns[si] > 0.0f) _slotCooldowns[si] = std::max(0.0f, _slotCooldowns[si] - m * dt);
+    if (_slotCooldowns[si] > 0.0f) continue;
+    const int unitId = _ops.TraySlots()[si].UnitId;
+    WarehouseUnitModel* unit = _ops.GetUnit(unitId);
+    if (unit == nullptr || unit->State != PigState::InTray) continue;
+    if (unit->RemainingAmmo <= 0) {
+      // A linked unit stays parked, empty, until its whole group is empty.
+      _ops.DepleteAndRemoveFromTray(unitId, false);
+      continue;
+    }
+    const int color = unit->Color;
+    GridCoord target;
+    if (!WorkerTargetService::TrySelectTarget(_board, color, RandomAlgorithm, _rng, target)) continue;
+    unit->RemainingAmmo -= 1;
+    _slotCooldowns[si] = _art.AntSpawnIntervalSeconds;
+    SpawnWorkerForTarget(i, unitId, color, target);
+    // Looked up again: the spawn handler may have changed the warehouse.
+    unit = _ops.GetUnit(unitId);
+    if (unit != nullptr && unit->RemainingAmmo <= 0) _ops.DepleteAndRemoveFromTray(unitId, false);
+    TryApplyPostExitSpeedBoost();
+  }
+
+  // Newest first; a worker that reached Done leaves at once.
+  for (int i = static_cast<int>(_workers.size()) - 1; i >= 0; --i) {
+    if (i >= static_cast<int>(_workers.size())) continue;  // a handler shortened the list
+    WorkerInstance* w = _workers[static_cast<size_t>(i)].get();
+    UpdateWorker(*w, dt, m);
+    if (i < static_cast<int>(_workers.size()) && _workers[static_cast<size_t>(i)].get() == w &&
+        w->Phase == WorkerPhase::Done) {
+      _workers.erase(_workers.begin() + i);
+    }
+  }
+
+  TryApplyPostExitSpeedBoost();
+}
+
+void HamalSimulation::SpawnWorkerForTarget(int slotIndex, int unitId, int color, GridCoord targetCoord) {
+  std::vector<Float2> route = BuildOutboundPath(slotIndex, targetCoord);
+  auto w = std::make_unique<WorkerInstance>();
+  w->WorkerId = _nextWorkerId;
+  // Ids count on for the life of the program; wrap like a 32-bit counter instead of overflowing.
+  _nextWorkerId = static_cast<int>(static_cast<std::uint32_t>(_nextWorkerId) + 1u);
+  w->TargetCoord = targetCoord;
+  w->SourceSlotIndex = slotIndex;
+  w->SourceUnitId = unitId;
+  w->Color = color;
+  w->Phase = WorkerPhase::MovingToTarget;
+  w->Position = route.empty() ? _slotWorldPositions[static_cast<size_t>(std::clamp(slotIndex, 0, 7))] : route[0];
+  w->PathSegmentIndex = 0;
+  w->PathSegmentProgress = 0.0f;
+  w->Scale = _art.AntBodyScale;
+  if (route.size() >= 2) {
+    w->FacingDir = route[1] - route[0];
+    w->DirectionIndex = FacingTurnCore::DirectionIndexFromDelta(w->FacingDir.X, w->FacingDir.Y);
+  }
+  w->PathPoints = std::move(route);
+  _workers.push_back(std::move(w));
+  if (OnWorkerSpawned) OnWorkerSpawned(*_workers.back());
+}
+
+void HamalSimulation::UpdateWorker(WorkerInstance& w, float dt, float speedMult) {
+  w.AnimTime += dt * speedMult;
+  switch (w.Phase) {
+    case WorkerPhase::MovingToTarget: {
+      const float move = _art.AntMoveSpeed * speedMult * dt;
+      if (AdvanceAlongPath(w, move)) StartLifting(w);
+      break;
+    }
+    case WorkerPhase::Lifting:
+      w.PhaseElapsed += dt * speedMult;
+      if (w.PhaseElapsed >= w.PhaseDuration) StartCarrying(w);
+      break;
+    case WorkerPhase::MovingToTrain: {
+      // Always aim at the carriage that is current now, in the worker's lane.
+      const int c = std::clamp(_trains.CurrentCarriageIndex(), 0, static_cast<int>(_carriageDropPositions.size()) - 1);
+      const float lane = LaneOffset(w.WorkerId, 14);
+      const Float2 drop = _carriageDropPositions[static_cast<size_t>(c)];
+      const Float2 p(drop.X + lane, drop.Y);
+      if (!w.PathPoints.empty()) w.PathPoints.back() = p;
+      const float move = _art.AntMoveSpeed * _art.AntExitSpeedMultiplier * speedMult * dt;
+      if (!AdvanceAlongPath(w, move)) break;
+      w.PhaseElapsed = 0.0f;
+      w.Phase = WorkerPhase::EnteringTrain;
+      w.PhaseDuration = std::max(0.24f, _art.EnterHoleScaleUpSeconds + _art.EnterHoleScaleDownSeconds);
+      w.EnterStartPos = p;
+      w.Position = p;
+      w.ThrowProgress = 0.0f;
+      w.EnterEndPos = _carriageInteriorPositions[static_cast<size_t>(c)] + Float2(0.4f * lane, 0.0f);
+      w.PeakJumpOffsetY = 54.0f;
+      w.CarriedWorldPos = Float2(p.X, p.Y + 26.0f);
+      const Float2 toLanding = w.EnterEndPos - p;
+      w.DirectionIndex = FacingTurnCore::DirectionIndexFromDelta(toLanding.X, toLanding.Y);
+      w.AnimTime = 0.0f;
+      break;
+    }
+    case WorkerPhase::EnteringTrain: {
+      w.PhaseElapsed += dt * speedMult;
+      const float b = std::clamp(w.PhaseElapsed / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
+      w.ThrowProgress = b;
+      w.Position = w.EnterStartPos;
+      w.Scale = _art.AntBodyScale;
+      const Float2 s = w.EnterStartPos;
+      const Float2 e = w.EnterEndPos;
+      const float h = w.PeakJumpOffsetY;
+      const float startY = s.Y + 26.0f;
+      w.CarriedWorldPos.X = s.X + b * (e.X - s.X);
+      w.CarriedWorldPos.Y = startY + b * (e.Y - startY) + 4.0f * h * b * (1.0f - b);
+      if (b >= 1.0f) {
+        _trains.LoadOneBlock();
+        if (OnWorkerEnteredTrain) OnWorkerEnteredTrain(w);
+        w.Phase = WorkerPhase::Done;
+      }
+      break;
+    }
+    case WorkerPhase::Done:
+      break;
+  }
+}
+
+void HamalSimulation::StartLifting(WorkerInstance& w) {
+  w.PhaseElapsed = 0.0f;
+  w.Phase = WorkerPhase::Lifting;
+  w.PhaseDuration = 18.0f / std::max(1.0f, _art.AntFps);
+  w.LiftDirection = _art.LiftDirectionFromWalkDir(w.DirectionIndex);
+  w.AnimTime = 0.0f;
+  const bool removed = _board.RemoveCell(w.TargetCoord, true);
+  if (OnWorkerPickedPixel) OnWorkerPickedPixel(w);
+  if (!removed) w.Phase = WorkerPhase::Done;  // the block was gone: nothing to carry
+}
+
+void HamalSimulation::StartCarrying(WorkerInstance& w) {
+  w.Phase = WorkerPhase::MovingToTrain;
+  w.AnimTime = 0.0f;
+  w.PhaseElapsed = 0.0f;
+  w.TargetTrainIndex = _trains.CurrentTrainIndex();
+  w.TargetCarriageIndex = std::clamp(_trains.CurrentCarriageIndex(), 0, 2);
+  w.PathPoints = BuildReturnPath(w.TargetCoord, w.TargetCarriageIndex, w.WorkerId);
+  w.PathSegmentIndex = 0;
+  w.PathSegmentProgress = 0.0f;
+}
+
+bool HamalSimulation::AdvanceAlongPath(WorkerInstance& w, float moveDist) {
+  const int last = static_cast<int>(w.PathPoints.size()) - 1;
+  if (last < 1 || w.PathSegmentIndex >= last) return true;
+  while (moveDist > 0.0f && w.PathSegmentIndex < last) {
+    const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
+    const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
+    const Float2 d = b - a;
+    const float len = d.Length();
+    if (len <= 0.001f) {
+      w.Position = b;
+      ++w.PathSegmentIndex;
+      w.PathSegmentProgress = 0.0f;
+      continue;
+    }
+    w.FacingDir = d;
+    w.DirectionIndex = FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
+    const float rest = len * (1.0f - w.PathSegmentProgress);
+    if (moveDist >= rest) {
+      w.Position = b;
+      ++w.PathSegmentIndex;
+      w.PathSegmentProgress = 0.0f;
+      moveDist -= rest;
+    } else {
+      w.PathSegmentProgress += moveDist / len;
+      w.Position = a + d * w.PathSegmentProgress;
+      break;
+    }
+  }
+  // Distance left over at the end of the route is dropped.
+  return w.PathSegmentIndex >= last;
+}
+
+Float2 HamalSimulation::GridToWorld(GridCoord c) const {
+  return BoardLayoutMath::GridCellCenterLocal(_boardTransform, static_cast<float>(c.X), static_cast<float>(c.Y)) +
+         _boardAreaOriginInWorld;
+}
+
+void HamalSimulation::WorldRimRect(float& minX, float& maxX, float& minY, float& maxY) const {
+  RimPathService::GetBoardRimRect(_boardTransform, RimMargin, minX, maxX, minY, maxY);
+  minX += _boardAreaOriginInWorld.X;
+  maxX += _boardAreaOriginInWorld.X;
+  minY += _boardAreaOriginInWorld.Y;
+  maxY += _boardAreaOriginInWorld.Y;
+}
+
+std::vector<Float2> HamalSimulation::BuildOutboundPath(int slotIndex, GridCoord targetCoord) {
+  std::vector<Float2> pts;
+  pts.reserve(32);
+  const Float2 s = _slotWorldPositions[static_cast<size_t>(std::clamp(slotIndex, 0, 7))];
+  const Float2 south = _bridgeSouthWorld;
+  const Float2 north = _bridgeNorthWorld;
+  const float lane = LaneOffset(_nextWorkerId, 16);
+
+  const float y1 = std::min(south.Y - 18.0f, s.Y + 64.0f);
+  RimPathService::AppendUnique(pts, s);
+  RimPathService::AppendUnique(pts, Float2(s.X, y1));
+  RimPathService::AppendUnique(pts, Float2(south.X + lane, y1));
+  RimPathService::AppendUnique(pts, Float2(south.X + lane, south.Y));
+  const Float2 bridgeTop(north.X + lane, north.Y);
+  RimPathService::AppendUnique(pts, bridgeTop);
+
+  float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
+  WorldRimRect(minX, maxX, minY, maxY);
+  minY = std::max(minY, north.Y + 4.0f);
+
+  const std::vector<GridCoord> inner = FlowFieldService::BuildPathBorderToTarget(_board.GetFlowField(), targetCoord);
+  const GridCoord entry = inner.empty() ? targetCoord : inner.front();
+  const Float2 fromRim = RimPathService::ClampToRim(bridgeTop, minX, maxX, minY, maxY);
+  const Float2 toRim = RimPathService::ClampToRim(GridToWorld(entry), minX, maxX, minY, maxY);
+  RimPathService::AppendShortestRimPath(pts, fromRim, toRim, minX, maxX, minY, maxY);
+
+  if (inner.empty()) {
+    RimPathService::AppendUnique(pts, GridToWorld(targetCoord));
+  } else {
+    for (const GridCoord& c : inner) RimPathService::AppendUnique(pts, GridToWorld(c));
+  }
+  return pts;
+}
+
+std::vector<Float2> HamalSimulation::BuildReturnPath(GridCoord fromCoord, int carriageIndex, int workerId) {
+  std::vector<Float2> pts;
+  pts.reserve(32);
+  const Float2 d =
+      _carriageDropPositions[static_cast<size_t>(std::clamp(carriageIndex, 0, static_cast<int>(_carriageDropPositions.size()) - 1))];
+  const float x = d.X + LaneOffset(workerId, 14);
+
+  // The block is gone now, so the field is asked again for the way out.
+  const std::vector<GridCoord> inner = FlowFieldService::BuildPathBorderToTarget(_board.GetFlowField(), fromCoord);
+  if (inner.empty()) {
+    RimPathService::AppendUnique(pts, GridToWorld(fromCoord));
+  } else {
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it) RimPathService::AppendUnique(pts, GridToWorld(*it));
+  }
+
+  float minX = 0.0f, maxX = 0.0f, minY = 0.0f, maxY = 0.0f;
+  WorldRimRect(minX, maxX, minY, maxY);
+  minY = std::max(minY, d.Y + 12.0f);
+  const float yRim = minY;
+
+  const Float2 fromRim = RimPathService::ClampToRim(pts.back(), minX, maxX, minY, maxY);
+  const Float2 toRim = RimPathService::ClampToRim(Float2(x, yRim), minX, maxX, minY, maxY);
+  RimPathService::AppendShortestRimPath(pts, fromRim, toRim, minX, maxX, minY, maxY);
+  RimPathService::AppendUnique(pts, Float2(x, std::max(d.Y + 10.0f, std::min(yRim, d.Y + 20.0f))));
+  RimPathService::AppendUnique(pts, Float2(x, d.Y));
+  return pts;
+}
+
+bool HamalSimulation::HasAnySpawnableTrayPig() {
+  for (int i = 0; i < _ops.AvailableSlotCount && i < static_cast<int>(_slotCooldowns.size()); ++i) {
+    const WarehouseUnitModel* unit = _ops.GetUnit(_ops.TraySlots()[static_cast<size_t>(i)].UnitId);
+    if (unit == nullptr || unit->State != PigState::InTray || unit->RemainingAmmo <= 0) continue;
+    if (_board.HasAnyCarriableForColor(unit->Color)) return true;
+  }
+  return false;
+}
+
+void HamalSimulation::CancelWorkersForColor(int color) {
+  for (int i = static_cast<int>(_workers.size()) - 1; i >= 0; --i) {
+    WorkerInstance& w = *_workers[static_cast<size_t>(i)];
+    if (w.Color != color) continue;
+    // Still walking out: its block stays on the board. Later phases carry a block that is lost.
+    if (w.Phase == WorkerPhase::MovingToTarget) _board.UnreserveCell(w.TargetCoord, 1);
+    _workers.erase(_workers.begin() + i);
+  }
+}
+
+void HamalSimulation::RemapSlotCooldowns(const int* oldToNew, int length) {
+  if (oldToNew == nullptr) return;
+  std::array<float, 8> remapped{};
+  const int n = std::min(length, static_cast<int>(remapped.size()));
+  for (int i = 0; i < n; ++i) {
+    const int j = oldToNew[i];
+    if (j >= 0 && j < static_cast<int>(remapped.size())) {
+      remapped[static_cast<size_t>(j)] = _slotCooldowns[static_cast<size_t>(i)];
+    }
+  }
+  _slotCooldowns = remapped;
+}
+
+std::map<int, int> HamalSimulation::CountUncarriedAmmoRefundByColor() const {
+  std::map<int, int> counts;
+  for (const auto& w : _workers) {
+    if (w->Phase == WorkerPhase::MovingToTarget) ++counts[w->Color];
+  }
+  return counts;
+}
+
+}  // namespace Brindlemoor::Core

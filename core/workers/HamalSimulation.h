@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/board/BoardTransform.h"
+#include "core/values/ArtConfigData.h"
+#include "core/values/Float2.h"
+#include "core/values/GridCoord.h"
+#include "core/values/SeededRandom.h"
+#include "core/workers/WorkerInstance.h"
+
+namespace Brindlemoor::Core {
+
+class BoardModel;
+class OpsModel;
+class TrainController;
+
+// Runs the worker ants: spawns them from the parked units of the tray, walks them out to a
+// block of their unit's colour, lifts it off the board and carries it into the current
+// carriage. Also owns the game's effective speed and steps the board's own timers.
+class HamalSimulation {
+ public:
+  static constexpr float AllPlacedSpeedMultiplier = 3.0f;
+
+  // Workers are held by unique_ptr so their addresses stay fixed while the list changes:
+  // the worker view keeps references to them from frame to frame.
+  using WorkerList = std::vector<std::unique_ptr<WorkerInstance>>;
+
+  // art may be null (the defaults are used). seed 0 seeds the generator unpredictably.
+  HamalSimulation(const ArtConfigData* art, BoardModel& board, OpsModel& ops, TrainController& trains, int seed);
+  HamalSimulation(const HamalSimulation&) = delete;
+  HamalSimulation& operator=(const HamalSimulation&) = delete;
+
+  // Target-choice setting 0..2.
+  int RandomAlgorithm = 0;
+  // The player's speed (1 or 2).
+  float ManualSpeedMultiplier = 1.0f;
+
+  bool PostExitSpeedBoostApplied() const { return _postExitSpeedBoostApplied; }
+  float EffectiveSpeedMultiplier() const;
+  // Oldest first.
+  const WorkerList& Workers() const { return _workers; }
+  int ActiveWorkerCount() const { return static_cast<int>(_workers.size()); }
+
+  std::function<void(const WorkerInstance&)> OnWorkerSpawned;
+  std::function<void(const WorkerInstance&)> OnWorkerPickedPixel;
+  std::function<void(const WorkerInstance&)> OnWorkerEnteredTrain;
+  std::function<void()> OnPostExitSpeedBoostApplied;
+
+  // A null array keeps the points already held; a shorter one overwrites only its prefix.
+  void ConfigureGeometry(const BoardTransform& boardTransform, Float2 boardAreaOriginInWorld,
+                         const std::vector<Float2>* slotWorldPositions,
+                         const std::vector<Float2>* carriageDropPositions,
+                         const std::vector<Float2>* carriageInteriorPositions, Float2 bridgeSouthWorld,
+                         Float2 bridgeNorthWorld);
+  // Interior points 46 below the drop points, bridge ends 72 below and above the entry.
+  void ConfigureGeometry(const BoardTransform& boardTransform, Float2 boardAreaOriginInWorld,
+                         const std::vector<Float2>* slotWorldPositions,
+                         const std::vector<Float2>* carriageDropPositions, Float2 bridgeEntryWorld);
+
+  void ResetForLevel(int randomAlgorithm);
+  void Step(float dt);
+  bool HasAnySpawnableTrayPig();
+  void CancelWorkersForColor(int color);
+  void TryApplyPostExitSpeedBoost();
+  std::map<int, int> CountUncarriedAmmoRefundByColor() const;
+
+ private:
+  void RemapSlotCooldowns(const int* oldToNew, int length);
+  void SpawnWorkerForTarget(int slotIndex, int unitId, int color, GridCoord targetCoord);
+  void UpdateWorker(WorkerInstance& w, float dt, float speedMult);
+  void StartLifting(WorkerInstance& w);
+  void StartCarrying(WorkerInstance& w);
+  static bool AdvanceAlongPath(WorkerInstance& w, float moveDist);
+  Float2 GridToWorld(GridCoord c) const;
+  void WorldRimRect(float& minX, float& maxX, float& minY, float& maxY) const;
+  std::vector<Float2> BuildOutboundPath(int slotIndex, GridCoord targetCoord);
+  std::vector<Float2> BuildReturnPath(GridCoord fromCoord, int carriageIndex, int workerId);
+
+  ArtConfigData _art;
+  BoardModel& _board;
+  OpsModel& _ops;
+  TrainController& _trains;
+  SeededRandom _rng;
+  WorkerList _workers;
+  std::array<float, 8> _slotCooldowns{};
+  BoardTransform _boardTransform{};
+  Float2 _boardAreaOriginInWorld{};
+  std::array<Float2, 8> _slotWorldPositions{};
+  std::array<Float2, 3> _carriageDropPositions{};
+  std::array<Float2, 3> _carriageInteriorPositions{};
+  Float2 _bridgeSouthWorld{173.0f, 772.0f};
+  Float2 _bridgeNorthWorld{173.0f, 918.0f};
+  int _nextWorkerId = 1;
+  bool _postExitSpeedBoostApplied = false;
+};
+
+}  // namespace Brindlemoor::Core

@@ -1,0 +1,65 @@
+#include "core/workers/WorkerTargetService.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/board/BoardModel.h"
+#include "core/board/FlowField.h"
+#include "core/values/SeededRandom.h"
+
+namespace Brindlemoor::Core {
+
+namespace {
+
+struct Candidate {
+  GridCoord Cell;
+  int Dist;
+};
+
+}  // namespace
+
+bool WorkerTargetService::TrySelectTarget(BoardModel& board, int color, int randomAlgorithm, SeededRandom& rng,
+                                          GridCoord& selected) {
+  selected = GridCoord(0, 0);
+  if (color < 0) return false;
+
+  const FlowField& flow = board.GetFlowField();
+  const int cols = board.Cols();
+  const int rows = board.Rows();
+  std::vector<Candidate> candidates;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x) {
+      const GridCoord c(x, y);
+      const BlockModel* block = board.QueryBlock(c);
+      if (block == nullptr || block->Color != color || block->ReviveInvincible) continue;
+      if (block->State != BlockState::Idle && block->State != BlockState::Interactive) continue;
+      if (board.IsPipeObstacle(c) || board.IsMaskCoverObstacle(c)) continue;
+      const int dist = flow.GetDist(c);
+      if (dist < 0) continue;
+      candidates.push_back({c, dist});
+    }
+  }
+  if (candidates.empty()) return false;
+
+  size_t chosen = 0;
+  if (randomAlgorithm == 2) {
+    const float midColumn = static_cast<float>(cols - 1) / 2.0f;
+    float bestScore = 0.0f;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      const Candidate& c = candidates[i];
+      const float score = std::fabs(static_cast<float>(c.Cell.X) - midColumn) +
+                          std::fabs(static_cast<float>(c.Cell.Y)) + static_cast<float>(c.Dist) / 2.0f;
+      if (i == 0 || score < bestScore) {  // first in scan order wins a tie
+        bestScore = score;
+        chosen = i;
+      }
+    }
+  } else {
+    chosen = static_cast<size_t>(rng.Next(static_cast<int>(candidates.size())));
+  }
+
+  selected = candidates[chosen].Cell;
+  return board.ReserveCell(selected, false);
+}
+
+}  // namespace Brindlemoor::Core
