@@ -137,8 +137,32 @@ int SimpleBot::ChooseUnit(GameSessionController& session) {
   return -1;
 }
 
+int SimpleBot::ChooseGrabUnit(GameSessionController& session) {
+  const Core::OpsModel& ops = session.Ops();
+  const int free = ops.CountAvailableSlots();
+  for (const auto& [id, u] : ops.UnitsById()) {
+    if (u.State != Core::PigState::InWarehouse || !u.IsShooter() || u.IsMystery) continue;
+    if (!session.Board().HasAnyCarriableForColor(u.Color)) continue;
+    if (u.LinkedGroupId < 0) {
+      if (free > 0) return id;
+      continue;
+    }
+    if (ops.IsLinkedGroupReady(u.LinkedGroupId, true) &&
+        free >= static_cast<int>(ops.LinkedGroups()[static_cast<std::size_t>(u.LinkedGroupId)].size()))
+      return id;
+  }
+  return -1;
+}
+
 bool SimpleBot::TapOnce(GameSessionController& session) {
-  const int id = ChooseUnit(session);
+  int id = ChooseUnit(session);
+  if (id < 0 && UseGrab && NothingGoingOn(session) && session.IsPropUnlocked(Core::PropType::Grab)) {
+    id = ChooseGrabUnit(session);
+    if (id >= 0) {
+      if (!session.TryUseOrToggleProp(Core::PropType::Grab, true)) return false;
+      ++Grabs;
+    }
+  }
   if (id < 0) return false;
   session.TryTapWarehouseUnit(id, false);
   ++Taps;
@@ -155,8 +179,9 @@ const char* OutcomeName(PlayOutcome outcome) {
   return "?";
 }
 
-PlayResult PlayCurrentLevel(GameSessionController& session, int maxTicks, int idleTicksLimit) {
+PlayResult PlayCurrentLevel(GameSessionController& session, int maxTicks, int idleTicksLimit, bool useGrab) {
   SimpleBot bot;
+  bot.UseGrab = useGrab;
   PlayResult result;
   int idleTicks = 0;
   while (result.Ticks < maxTicks && session.Status() == SessionStatus::Playing) {
@@ -168,10 +193,12 @@ PlayResult PlayCurrentLevel(GameSessionController& session, int maxTicks, int id
     if (idleTicks >= idleTicksLimit) {
       result.Outcome = PlayOutcome::Stuck;
       result.Taps = bot.Taps;
+      result.Grabs = bot.Grabs;
       return result;
     }
   }
   result.Taps = bot.Taps;
+  result.Grabs = bot.Grabs;
   switch (session.Status()) {
     case SessionStatus::Won: result.Outcome = PlayOutcome::Won; break;
     case SessionStatus::ParkingFail: result.Outcome = PlayOutcome::Lost; break;

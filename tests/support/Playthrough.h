@@ -71,13 +71,22 @@ class GeometryBinder {
 // group fits in the tray. When nothing at all is going on (no worker out, nothing walking, no
 // parked unit able to send), it taps the first front unit that fits and whose colour still has
 // blocks anywhere, so that blocks hidden behind other colours are not waited for in vain.
+//
+// With UseGrab, when nothing at all is going on and no front unit will do, it uses the Grab
+// prop (while unlocked and a charge is held or can be bought) on the first unit anywhere in the
+// warehouse whose colour can be carried and whose group fits, such as one behind a lock whose key
+// is still buried.
 class SimpleBot {
  public:
   // The unit the bot would tap now, or -1.
   static int ChooseUnit(Core::GameSessionController& session);
-  // Taps that unit; true when a tap was made (accepted or not).
+  // The warehouse unit a grab would take now, or -1.
+  static int ChooseGrabUnit(Core::GameSessionController& session);
+  // Taps that unit (grabbing it if need be); true when a tap was made (accepted or not).
   bool TapOnce(Core::GameSessionController& session);
+  bool UseGrab = false;
   int Taps = 0;
+  int Grabs = 0;
 };
 
 enum class PlayOutcome { Won, Lost, Stuck, TimedOut };
@@ -87,11 +96,12 @@ struct PlayResult {
   PlayOutcome Outcome = PlayOutcome::TimedOut;
   int Ticks = 0;
   int Taps = 0;
+  int Grabs = 0;
 };
 
 // Plays the session's current level with the bot to its end: a tap chance, then one Tick of
 // FrameTime, per frame. Stuck: Playing but nothing has happened for `idleTicksLimit` frames.
 PlayResult PlayCurrentLevel(Core::GameSessionController& session, int maxTicks = 60 * 60 * 20,
-                            int idleTicksLimit = 60 * 5);
+                            int idleTicksLimit = 60 * 5, bool useGrab = false);
 
 }  // namespace Brindlemoor::Playthrough

@@ -123,5 +123,30 @@ TEST(PlaythroughBotTests, ReportsALevelThatCannotBeFinished) {
   EXPECT_EQ(session.Status(), Core::SessionStatus::Playing);
 }
 
+// Part of the ammunition stands behind a lock that no key on the board opens: only a grab saves
+// the level, and only where the prop is unlocked.
+TEST(PlaythroughBotTests, GrabsAUnitBehindALockAsALastResort) {
+  LevelSpec spec;
+  spec.Cols = 3;
+  spec.Rows = 3;
+  spec.Blocks.push_back({0, 0, 3, 3, 1});
+  spec.Keys.push_back({1, 1, 1, 1, 6});  // fits no lock
+  spec.Units = {{0, 0, 0, 5, true}, {0, 1, 4, 1, false}, {1, 0, 5, 1, false}};
+  const std::string zip = BuildGroup11Bundle(std::vector<LevelSpec>(14, spec));
+  Core::ZipLevelStore store(zip);
+  for (int level : {13, 14}) {
+    for (bool useGrab : {false, true}) {
+      SCOPED_TRACE(std::to_string(level) + (useGrab ? " grab" : ""));
+      Core::GameSessionController session(store, nullptr, FixedSeed);
+      GeometryBinder binder(session);
+      session.StartLevel(11, level);
+      const PlayResult r = PlayCurrentLevel(session, 60 * 60 * 5, 60 * 5, useGrab);
+      const bool grabs = useGrab && level >= 14;
+      EXPECT_EQ(r.Outcome, grabs ? PlayOutcome::Won : PlayOutcome::Lost);
+      EXPECT_EQ(r.Grabs, grabs ? 1 : 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Brindlemoor::Playthrough
