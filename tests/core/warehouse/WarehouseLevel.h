@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,44 @@ inline std::vector<int> SlotUnits(const OpsModel& ops, int count = 8) {
   std::vector<int> ids;
   for (int i = 0; i < count; ++i) ids.push_back(ops.TraySlots()[static_cast<std::size_t>(i)].UnitId);
   return ids;
+}
+
+// Checks what must hold between any two operations; returns a description of the first breach.
+inline std::string Breach(const OpsModel& ops) {
+  std::map<int, int> columnHits;
+  for (int key : ops.ColumnKeys()) {
+    const std::vector<int>& col = ops.GetColumn(key);
+    for (int id : col) ++columnHits[id];
+    if (!col.empty() && ops.GetUnit(col.front())->IsMystery) return "hidden front in column " + std::to_string(key);
+  }
+  for (int i = 0; i < 8; ++i) {
+    const ParkingSlot& s = ops.TraySlots()[static_cast<std::size_t>(i)];
+    if (s.Reserved) return "slot " + std::to_string(i) + " left reserved";
+    if (s.Unlocked != (i < ops.AvailableSlotCount)) return "slot " + std::to_string(i) + " unlock flag";
+    if (s.UnitId < 0) continue;
+    if (i >= ops.AvailableSlotCount) return "unit in locked slot " + std::to_string(i);
+    const WarehouseUnitModel* u = ops.GetUnit(s.UnitId);
+    if (!u || u->ParkedSlotIndex != i) return "slot " + std::to_string(i) + " names a unit that does not hold it";
+  }
+  for (const auto& [id, u] : ops.UnitsById()) {
+    std::string who = "unit " + std::to_string(id) + ": ";
+    int hits = columnHits.count(id) ? columnHits[id] : 0;
+    bool parked = u.State == PigState::MovingToTray || u.State == PigState::InTray;
+    if ((u.State == PigState::InWarehouse) != (hits == 1) || hits > 1) return who + "column membership";
+    if (parked) {
+      if (u.ParkedSlotIndex < 0 || u.ParkedSlotIndex > 7) return who + "parked without slot";
+      if (ops.TraySlots()[static_cast<std::size_t>(u.ParkedSlotIndex)].UnitId != id) return who + "slot not held";
+    } else if (u.ParkedSlotIndex != -1) {
+      return who + "slot index kept";
+    }
+    if (u.IsLock && (u.IsLinked() || u.IsMystery || u.InitialAmmo != 0 || u.RemainingAmmo != 0)) return who + "lock flags";
+    if (u.LinkedGroupId >= static_cast<int>(ops.LinkedGroups().size())) return who + "group index";
+    if (u.IsLinked() && u.State != PigState::Depleted) {
+      const std::vector<int>& g = ops.LinkedGroups()[static_cast<std::size_t>(u.LinkedGroupId)];
+      if (std::count(g.begin(), g.end(), id) != 1) return who + "not listed once in its group";
+    }
+  }
+  return "";
 }
 
 }  // namespace Brindlemoor::Core::Testing
