@@ -635,13 +635,18 @@ void BoardModel::RefreshInteractiveStates() {
   if (_fillQueue.size() < boxCells) _fillQueue.resize(boxCells);
   std::fill(_fillVisited.begin(), _fillVisited.begin() + static_cast<std::ptrdiff_t>(boxCells), 0);
 
+  // 0 not looked at yet, 1 reached, 2 not walkable (so each cell is classified once).
   std::uint8_t* visited = _fillVisited.data();
   int* queue = _fillQueue.data();
   std::size_t head = 0, tail = 0;
   auto local = [pw](int lx, int ly) { return lx + pw * ly; };
   auto enqueue = [&](int lx, int ly) {
     const int li = local(lx, ly);
-    if (visited[li] != 0 || !IsEmptyWalkable(padMinX + lx, padMinY + ly)) return;
+    if (visited[li] != 0) return;
+    if (!IsEmptyWalkable(padMinX + lx, padMinY + ly)) {
+      visited[li] = 2;
+      return;
+    }
     visited[li] = 1;
     queue[tail++] = li;
   };
@@ -656,7 +661,7 @@ void BoardModel::RefreshInteractiveStates() {
   }
   while (head < tail) {
     const int li = queue[head++];
-    const int lx = li % pw, ly = li / pw;
+    const int ly = li / pw, lx = li - ly * pw;
     if (ly + 1 < ph) enqueue(lx, ly + 1);
     if (ly > 0) enqueue(lx, ly - 1);
     if (lx > 0) enqueue(lx - 1, ly);
@@ -672,8 +677,8 @@ void BoardModel::RefreshInteractiveStates() {
     }
     // Every neighbour of a block lies inside the padded box.
     const int lx = static_cast<int>(b->X - padMinX), ly = static_cast<int>(b->Y - padMinY);
-    const bool touchesOpen = visited[local(lx, ly + 1)] != 0 || visited[local(lx, ly - 1)] != 0 ||
-                             visited[local(lx - 1, ly)] != 0 || visited[local(lx + 1, ly)] != 0;
+    const bool touchesOpen = visited[local(lx, ly + 1)] == 1 || visited[local(lx, ly - 1)] == 1 ||
+                             visited[local(lx - 1, ly)] == 1 || visited[local(lx + 1, ly)] == 1;
     b->State = touchesOpen ? BlockState::Interactive : BlockState::Idle;
   }
 }

@@ -37,11 +37,13 @@ HamalSimulation::HamalSimulation(const ArtConfigData* art, BoardModel& board, Op
       _ops(ops),
       _trains(trains),
       _rng(SeededRandom::FromSeed(seed)) {
-  // Keep whatever handler the tray already has and follow the units' new slots.
+  // Keep whatever handler the tray already has and follow the units' new slots. The tray
+  // may outlive this simulation, so the handler only reaches it while it exists.
   auto previous = _ops.OnTrayCompacted;
-  _ops.OnTrayCompacted = [this, previous](const std::array<int, 8>& oldToNew) {
+  std::weak_ptr<HamalSimulation*> self = _self;
+  _ops.OnTrayCompacted = [self, previous](const std::array<int, 8>& oldToNew) {
     if (previous) previous(oldToNew);
-    RemapSlotCooldowns(oldToNew.data(), static_cast<int>(oldToNew.size()));
+    if (auto alive = self.lock()) (*alive)->RemapSlotCooldowns(oldToNew.data(), static_cast<int>(oldToNew.size()));
   };
 }
 

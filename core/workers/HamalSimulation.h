@@ -97,6 +97,8 @@ class HamalSimulation {
   Float2 _bridgeNorthWorld{173.0f, 918.0f};
   int _nextWorkerId = 1;
   bool _postExitSpeedBoostApplied = false;
+  // Handed weakly to the tray's compaction handler; gone with this object.
+  std::shared_ptr<HamalSimulation*> _self = std::make_shared<HamalSimulation*>(this);
 };
 
 }  // namespace Brindlemoor::Core

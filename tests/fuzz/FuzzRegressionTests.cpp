@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "fuzz/targets/BoardTarget.h"
+#include "fuzz/targets/GroupConfigTarget.h"
 #include "fuzz/targets/LevelConfigTarget.h"
 #include "fuzz/targets/MiniJsonTarget.h"
 #include "fuzz/targets/PaletteArtTarget.h"
+#include "fuzz/targets/ZipStoreTarget.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -29,6 +31,8 @@ const FuzzTarget Targets[] = {
     {"mini_json", Brindlemoor::Fuzz::FuzzMiniJson},
     {"level_config", Brindlemoor::Fuzz::FuzzLevelConfig},
     {"palette_art", Brindlemoor::Fuzz::FuzzPaletteArt},
+    {"group_config", Brindlemoor::Fuzz::FuzzGroupConfig},
+    {"zip_store", Brindlemoor::Fuzz::FuzzZipStore},
     {"board", Brindlemoor::Fuzz::FuzzBoard},
 };
 

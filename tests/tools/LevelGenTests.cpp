@@ -93,21 +93,21 @@ TEST(LevelGenPlan, GeneratedUnitsCarryEachColoursBlocksAndPipeContentInEvenShare
   EXPECT_TRUE(plan.TrayPlayWon) << plan.TrayPlayReport;
 }
 
-// Rings of three colours around a hole holding the key: only the innermost colour's last
-// unit comes free after the key, so it alone may stand behind the lock.
-TEST(LevelGenPlan, OnlyUnitsNeededAfterTheKeyStandBehindItsLock) {
+// Rings of three colours, the key in a hole between the blue ring and the green core: the
+// key comes free without any green block lifted, so green alone may wait behind the lock.
+TEST(LevelGenPlan, OnlyColoursNotNeededToFreeTheKeyStandBehindItsLock) {
   LevelSource level = ParseLevelSource(
       "name Rings\ncolumns 2\nsplit 4\n"
       "picture\n"
       "YYYYYYY\n"
       "YBBBBBY\n"
+      "YB.GGBY\n"
       "YBGGGBY\n"
-      "YBG.GBY\n"
       "YBGGGBY\n"
       "YBBBBBY\n"
       "YYYYYYY\n"
       "end\n"
-      "key 3 3 0\n"
+      "key 2 4 0\n"
       "lock 0 0\n",
       "t.lvl");
   LevelPlan plan = PlanLevel(level);
@@ -139,6 +139,8 @@ TEST(LevelGenPlan, RefusesLevelsThatCannotBeWonOrDoNotAddUp) {
       {"mask off the board", "name A\npicture\nRR\nRR\nend\nmask 1 1 2 2\n", "a mystery mask lies off the board"},
       {"explicit ammunition short", "name A\npicture\nRRR\nend\nunit 0 0 4 2\n", "does not match"},
       {"lock without key", "name A\npicture\nRRR\nend\nlock 0 0\n", "every lock needs its own key"},
+      {"key walled in by the only colour", "name A\npicture\nRRR\nR.R\nRRR\nend\nkey 1 1 0\nlock 0 0\n",
+       "every colour is needed to free the keys"},
       {"linked cell without unit", "name A\npicture\nRRR\nend\nlink 0 0 5 5\n", "linked group cell holds no shooter"},
       {"tray too small", "name A\ntray 4\npicture\nRRR\nend\n", "tray must have 5 to 8 slots"},
   };
@@ -182,7 +184,7 @@ TEST(LevelGenJson, WrittenLevelReadsBackThroughTheGameReader) {
       "mask 3 2 2 1\n"
       "giftbox 1 4 2 1 4 3\n"
       "biscuit 4 4 1 1 2\n"
-      "key 2 3 7\n"
+      "key 0 5 7\n"
       "lock 1 7\n"
       "pipe 0 0 1 4:1 6:2\n"
       "mysteryunit 2 1\n"

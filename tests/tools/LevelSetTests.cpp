@@ -202,7 +202,7 @@ TEST(LevelSet, LevelChoicePresetsLandOnLevelsThatShowTheirLabel) {
   const Preset presets[] = {
       {11, 1, "Cherries", Shows::Plain},  {11, 10, "Mushroom", Shows::Mask},   {11, 26, "Panda", Shows::Linked},
       {11, 66, "Robin", Shows::Any},      {11, 74, "Clownfish", Shows::Any},   {1, 46, "Keyhole Door", Shows::Key},
-      {1, 77, "Gift Tower", Shows::GiftBox}, {4, 120, "Pufferfish", Shows::Pipe},
+      {1, 77, "Gift Parade", Shows::GiftBox}, {4, 120, "Pufferfish", Shows::Pipe},
   };
   for (const auto& p : presets) {
     SCOPED_TRACE("group " + std::to_string(p.Group) + " level " + std::to_string(p.Number));

@@ -115,6 +115,25 @@ void CheckLaterStagesCannotStrand(const LevelSource& level) {
   }
 }
 
+// True when every key comes free while blocks of the given colours stay on the board: units
+// of those colours may then wait behind the locks whatever order the others clear in.
+bool KeysFreeWithout(const LevelSource& level, const std::set<int>& kept) {
+  BoardSim sim(level);
+  for (;;) {
+    bool allFree = true;
+    for (size_t k = 0; k < sim.KeyCount(); ++k) allFree = allFree && sim.IsKeyFree(k);
+    if (allFree) return true;
+    std::vector<int> cells;
+    for (int cell : sim.CarriableCells())
+      if (!kept.count(sim.ColorAt(cell))) cells.push_back(cell);
+    if (cells.empty()) return false;
+    for (int cell : cells) {
+      // A pipe refill may put a kept colour back; that block simply stays.
+      if (!kept.count(sim.ColorAt(cell))) sim.Remove(cell);
+    }
+  }
+}
+
 struct PlannedUnit {
   UnitSpec Spec;
   size_t FirstEvent = 0;
@@ -144,8 +163,25 @@ std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& cl
   for (const auto& l : level.Locks)
     if (l.Col < 0 || l.Col >= level.UnitColumns) Fail(level, "a lock stands outside the columns");
 
-  // Deal the units over the columns, shortest column first; behind a lock only units that
-  // are not needed before its key comes free.
+  // Colours that may wait behind the locks: the latest to come within reach first, each
+  // kept only when the keys still come free without it.
+  std::set<int> behindLocks;
+  if (!level.Locks.empty()) {
+    std::map<int, size_t> firstSeen;
+    for (size_t i = 0; i < clearing.Events.size(); ++i) firstSeen.try_emplace(clearing.Events[i], i);
+    std::vector<std::pair<size_t, int>> byLateness;
+    for (const auto& [color, at] : firstSeen) byLateness.push_back({at, color});
+    std::sort(byLateness.rbegin(), byLateness.rend());
+    for (const auto& [at, color] : byLateness) {
+      std::set<int> trial = behindLocks;
+      trial.insert(color);
+      if (KeysFreeWithout(level, trial)) behindLocks = trial;
+    }
+    if (behindLocks.empty()) Fail(level, "every colour is needed to free the keys: no unit can wait behind a lock");
+  }
+
+  // Deal the units over the columns, shortest column first; behind a lock only units of the
+  // colours found above.
   int columns = level.UnitColumns;
   std::vector<std::vector<UnitSpec>> cols(static_cast<size_t>(columns));
   std::vector<int> shooters(static_cast<size_t>(columns), 0);
@@ -167,14 +203,15 @@ std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& cl
         bool allowed = true;
         for (size_t l = 0; l < level.Locks.size(); ++l) {
           const auto& lock = level.Locks[l];
-          if (pass == 0 && lock.Col == c && shooters[static_cast<size_t>(c)] >= lock.Row &&
-              u.FirstEvent < clearing.KeyFreeAt[l])
+          if (lock.Col == c && shooters[static_cast<size_t>(c)] >= lock.Row &&
+              (!behindLocks.count(u.Spec.Color) || (pass == 0 && u.FirstEvent < clearing.KeyFreeAt[l])))
             allowed = false;
         }
         if (!allowed) continue;
         if (best < 0 || cols[static_cast<size_t>(c)].size() < cols[static_cast<size_t>(best)].size()) best = c;
       }
     }
+    if (best < 0) Fail(level, "every column stands behind a lock");
     cols[static_cast<size_t>(best)].push_back(u.Spec);
     ++shooters[static_cast<size_t>(best)];
     placeLocks(best);

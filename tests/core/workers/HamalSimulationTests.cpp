@@ -514,3 +514,28 @@ TEST(HamalSimulationTest, ManualSpeedScalesWorkersButNotBoardTimers) {
   world.Sim->Step(1.0f);
   EXPECT_FALSE(world.Board.QueryBlock(GridCoord(0, 0))->ReviveInvincible);
 }
+
+TEST(HamalSimulationTest, CompactionHandlerChainsAndOutlivesNoSimulation) {
+  BoardModel board;
+  OpsModel ops;
+  TrainController trains;
+  int earlier = 0;
+  ops.OnTrayCompacted = [&](const std::array<int, 8>&) { ++earlier; };
+  const LevelConfigData cfg = Level(3, 3, {}, {Unit(0, 0, 0, 1), Unit(1, 0, 0, 1)});
+  ops.InitLevel(cfg);
+  {
+    HamalSimulation sim(nullptr, board, ops, trains, 1);
+    ASSERT_TRUE(ops.TryActivateUnit(1, false, true).Accepted);
+    ASSERT_TRUE(ops.TryActivateUnit(2, false, true).Accepted);
+    ops.DepleteAndRemoveFromTray(1, true);
+    ASSERT_TRUE(ops.CompactTraySlotsLeft());
+    EXPECT_EQ(earlier, 1);
+  }
+  // The simulation is gone; compacting again must not reach it.
+  ops.InitLevel(cfg);
+  ASSERT_TRUE(ops.TryActivateUnit(1, false, true).Accepted);
+  ASSERT_TRUE(ops.TryActivateUnit(2, false, true).Accepted);
+  ops.DepleteAndRemoveFromTray(1, true);
+  ASSERT_TRUE(ops.CompactTraySlotsLeft());
+  EXPECT_EQ(earlier, 2);
+}

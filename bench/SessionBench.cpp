@@ -1,0 +1,127 @@
+// Whole levels played headless with the simple bot: ticks per second, and the median and worst
+// single Tick (a frame's worth of simulation) in milliseconds.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/session/GameSessionController.h"
+#include "core/values/ZipLevelStore.h"
+#include "support/LevelBundleBuilder.h"
+#include "support/Playthrough.h"
+
+namespace {
+
+using namespace Brindlemoor;
+
+// 64 x 64 blocks in eight vertical stripes of one colour each (every stripe touches the top and
+// bottom edges, so all of them are reachable from the start), and 40 units in five columns:
+// row r holds five units of colour r whose ammunition adds up to the stripe's 512 blocks.
+Playthrough::LevelSpec SyntheticLevel() {
+  Playthrough::LevelSpec spec;
+  spec.Name = "synthetic 64x64";
+  spec.Cols = 64;
+  spec.Rows = 64;
+  spec.TraySlots = 6;
+  for (int c = 0; c < 8; ++c) spec.Blocks.push_back({c * 8, 0, 8, 64, c});
+  for (int color = 0; color < 8; ++color) {
+    for (int col = 0; col < 5; ++col) spec.Units.push_back({col, color, col < 3 ? 102 : 103, color, false});
+  }
+  return spec;
+}
+
+struct LevelSource {
+  std::unique_ptr<Core::ZipLevelStore> Store;
+  int Group = 11;
+  int Level = 1;
+  std::string Error;
+};
+
+LevelSource SyntheticSource() {
+  LevelSource src;
+  src.Store = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({SyntheticLevel()}));
+  return src;
+}
+
+// The shipped level with the most blocks at launch (blocks plus pipe content).
+LevelSource LargestShippedSource() {
+  LevelSource src;
+  std::ifstream in(std::string(BRINDLEMOOR_RESOURCE_DIR) + "/Levels/levels_bundle.bytes", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty()) {
+    src.Error = "levels bundle not built";
+    return src;
+  }
+  src.Store = std::make_unique<Core::ZipLevelStore>(bytes);
+  int best = -1;
+  for (int group : {1, 4, 11}) {
+    const int files = static_cast<int>(src.Store->GetGroupConfig(group).LevelFilePaths.size());
+    for (int level = 1; level <= files; ++level) {
+      Core::GameSessionController session(*src.Store, nullptr, Playthrough::FixedSeed);
+      try {
+        session.StartLevel(group, level);
+      } catch (...) {
+        continue;
+      }
+      if (session.Board().InitialBlockCount() > best) {
+        best = session.Board().InitialBlockCount();
+        src.Group = group;
+        src.Level = level;
+      }
+    }
+  }
+  if (best < 0) src.Error = "no playable shipped level";
+  return src;
+}
+
+void PlayToTheEnd(benchmark::State& state, const LevelSource& src) {
+  if (!src.Error.empty()) {
+    state.SkipWithError(src.Error.c_str());
+    return;
+  }
+  std::vector<double> tickMs;
+  std::int64_t ticks = 0;
+  bool won = true;
+  for (auto _ : state) {
+    Core::GameSessionController session(*src.Store, nullptr, Playthrough::FixedSeed);
+    Playthrough::GeometryBinder binder(session);
+    session.StartLevel(src.Group, src.Level);
+    Playthrough::SimpleBot bot;
+    tickMs.clear();
+    for (int frame = 0; frame < 60 * 60 * 30 && session.Status() == Core::SessionStatus::Playing; ++frame) {
+      bot.TapOnce(session);
+      const auto t0 = std::chrono::steady_clock::now();
+      session.Tick(Playthrough::FrameTime);
+      const auto t1 = std::chrono::steady_clock::now();
+      tickMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    won = won && session.Status() == Core::SessionStatus::Won;
+    ticks += static_cast<std::int64_t>(tickMs.size());
+  }
+  std::sort(tickMs.begin(), tickMs.end());
+  state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+  state.counters["ticks_to_end"] = static_cast<double>(tickMs.size());
+  state.counters["median_tick_ms"] = tickMs.empty() ? 0.0 : tickMs[tickMs.size() / 2];
+  state.counters["worst_tick_ms"] = tickMs.empty() ? 0.0 : tickMs.back();
+  state.counters["won"] = won ? 1.0 : 0.0;
+}
+
+void BM_SessionSyntheticBoard(benchmark::State& state) {
+  static const LevelSource src = SyntheticSource();
+  PlayToTheEnd(state, src);
+}
+BENCHMARK(BM_SessionSyntheticBoard)->Unit(benchmark::kMillisecond);
+
+void BM_SessionLargestShippedLevel(benchmark::State& state) {
+  static const LevelSource src = LargestShippedSource();
+  PlayToTheEnd(state, src);
+}
+BENCHMARK(BM_SessionLargestShippedLevel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
