@@ -40,12 +40,14 @@ struct LevelSource {
   std::unique_ptr<Core::ZipLevelStore> Store;
   int Group = 11;
   int Level = 1;
+  std::string Label;
   std::string Error;
 };
 
 LevelSource SyntheticSource() {
   LevelSource src;
   src.Store = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({SyntheticLevel()}));
+  src.Label = "64x64, 4096 blocks, 40 units";
   return src;
 }
 
@@ -77,6 +79,8 @@ LevelSource LargestShippedSource() {
     }
   }
   if (best < 0) src.Error = "no playable shipped level";
+  src.Label = "group " + std::to_string(src.Group) + " level " + std::to_string(src.Level) + ", " +
+              std::to_string(best) + " blocks";
   return src;
 }
 
@@ -108,8 +112,10 @@ void PlayToTheEnd(benchmark::State& state, const LevelSource& src) {
   state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
   state.counters["ticks_to_end"] = static_cast<double>(tickMs.size());
   state.counters["median_tick_ms"] = tickMs.empty() ? 0.0 : tickMs[tickMs.size() / 2];
+  state.counters["p99_tick_ms"] = tickMs.empty() ? 0.0 : tickMs[tickMs.size() * 99 / 100];
   state.counters["worst_tick_ms"] = tickMs.empty() ? 0.0 : tickMs.back();
   state.counters["won"] = won ? 1.0 : 0.0;
+  state.SetLabel(src.Label);
 }
 
 void BM_SessionSyntheticBoard(benchmark::State& state) {

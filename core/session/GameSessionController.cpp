@@ -56,7 +56,8 @@ void GameSessionController::StartLevel(int groupId, int levelNumber1Based) {
 
   _currentGroupId = group;
   _currentLevelNumber = level;
-  _currentGroupConfig = std::make_shared<const GlobalGroupConfig>(groupConfig);
+  // The store's own settings object (the store outlives the session), not a copy.
+  _currentGroupConfig = std::shared_ptr<const GlobalGroupConfig>(std::shared_ptr<const void>(), &groupConfig);
   _currentLevelConfig = std::make_shared<const LevelConfigData>(std::move(loaded));
   _currentResolvedLevelPath = resolvedPath.value_or(std::string());
   InitializeCurrentLevel();

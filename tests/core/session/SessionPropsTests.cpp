@@ -194,6 +194,39 @@ TEST_F(SessionTest, SuperPigLeavesNoBlockOfTheColourBehind) {
   EXPECT_EQ(result.Outcome, Playthrough::PlayOutcome::Won);
 }
 
+// Super Pig with one worker of the colour walking out and one carrying back: the walking worker's
+// block goes with the others, the carried block is never loaded, so the trains stay one short
+// until the win sends them all off.
+TEST_F(SessionTest, SuperPigWithWorkersOut) {
+  LevelSpec spec;
+  spec.Cols = 8;
+  spec.Rows = 2;
+  spec.Blocks.push_back({0, 0, 8, 1, 2});
+  spec.Blocks.push_back({0, 1, 8, 1, 1});
+  spec.Units = {{0, 0, 8, 2, false}, {1, 0, 8, 1, false}};
+  StartAt(spec, 18, 18);
+  ASSERT_TRUE(session->TryTapWarehouseUnit(1, false).Accepted);
+  auto phaseOut = [&](WorkerPhase phase) {
+    for (const auto& w : session->Hamal().Workers())
+      if (w->Phase == phase) return true;
+    return false;
+  };
+  int guard = 0;
+  while (!(phaseOut(WorkerPhase::MovingToTarget) && phaseOut(WorkerPhase::MovingToTrain)) && guard++ < 6000)
+    session->Tick(FrameTime);
+  ASSERT_LT(guard, 6000);
+  int lifted = 0;  // blocks already off the board in a worker's hands
+  for (const auto& w : session->Hamal().Workers()) lifted += w->Phase != WorkerPhase::MovingToTarget ? 1 : 0;
+  ASSERT_TRUE(session->TryUseOrToggleProp(PropType::SuperPig, true));
+  ASSERT_TRUE(session->ExecuteSuperPigOnColor(2));
+  EXPECT_EQ(session->Hamal().ActiveWorkerCount(), 0);
+  EXPECT_EQ(LiveBlocksOfColour(session->Board(), 2), 0);
+  EXPECT_EQ(TrainRoomLeft(), session->Board().CountRemainingBlocks() + lifted);
+  const auto result = Playthrough::PlayCurrentLevel(*session);
+  EXPECT_EQ(result.Outcome, Playthrough::PlayOutcome::Won);
+  EXPECT_TRUE(session->Trains().AllCompleted());
+}
+
 TEST_F(SessionTest, TrayPurchaseAddsAtMostThreeSlotsPerLevel) {
   StartAt(TwoColourLevel(), 6, 6);
   session->Coins = 899;

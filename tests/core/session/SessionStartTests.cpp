@@ -80,7 +80,7 @@ TEST_F(SessionTest, GroupAndLevelNumbersAreNormalised) {
     EXPECT_EQ(session->CurrentGroupId(), c.WantGroup);
     EXPECT_EQ(session->CurrentLevelNumber(), c.WantLevel);
     EXPECT_EQ(session->CurrentResolvedLevelPath(), c.WantPath);
-    ASSERT_NE(session->CurrentGroupConfig(), nullptr);
+    EXPECT_EQ(session->CurrentGroupConfig(), &store->GetGroupConfig(c.WantGroup));
     ASSERT_NE(session->CurrentLevelConfig(), nullptr);
   }
 }
