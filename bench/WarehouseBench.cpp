@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/values/GridCoord.h"
@@ -53,22 +54,25 @@ LevelConfigData ScatteredGroupsLevel(std::uint64_t seed) {
   return cfg;
 }
 
-// Worst case: three groups of twelve that cannot be arranged. Each uses a pair of columns for
-// eleven members, alternating between them (so every member has three open rows), with a wall
-// of locks across rows 26 to 28, and a third column of locks around its last member at row 27.
-// Every one of these row searches runs to its budget.
-LevelConfigData UnsolvableGroupsLevel() {
+// Worst case found for the row search: two groups of twelve whose search runs into its node
+// budget. Each has ten members rotating through three open columns and its last two in a
+// column of locks with single gaps at rows 5, 8, ..., 20 and a pair at rows 28 and 29; the
+// search tries the single gaps (hopeless: the two must stand next to each other) for longer
+// than its budget allows.
+LevelConfigData BudgetBoundLevel() {
   LevelConfigData cfg;
+  const std::vector<int> gaps{5, 8, 11, 14, 17, 20, 28, 29};
   for (int c = 0; c < Cols; ++c) {
     for (int r = 0; r < Rows; ++r) {
-      bool walled = c % 3 == 2 && c < 9 ? r != 27 : (r >= 26 && r <= 28);
-      cfg.WarehouseUnits.push_back(Unit(walled && c < 9, c, r, c % 8, 5));
+      bool lock = c % 4 == 3 && std::find(gaps.begin(), gaps.end(), r) == gaps.end();
+      cfg.WarehouseUnits.push_back(Unit(lock, c, r, c % 8, 5));
     }
   }
-  for (int g = 0; g < 3; ++g) {
+  for (int g = 0; g < 2; ++g) {
     std::vector<GridCoord> group;
-    for (int i = 0; i < 11; ++i) group.emplace_back(3 * g + i % 2, 2 * i);
-    group.emplace_back(3 * g + 2, 27);
+    for (int i = 0; i < 10; ++i) group.emplace_back(4 * g + i % 3, 2 * i + i % 3);
+    group.emplace_back(4 * g + 3, 5);
+    group.emplace_back(4 * g + 3, 29);
     cfg.LinkedPigGroups.push_back(group);
   }
   return cfg;
@@ -84,14 +88,14 @@ void BM_WarehouseSetUpScatteredGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_WarehouseSetUpScatteredGroups)->Unit(benchmark::kMicrosecond);
 
-void BM_WarehouseSetUpUnsolvableGroups(benchmark::State& state) {
-  LevelConfigData cfg = UnsolvableGroupsLevel();
+void BM_WarehouseSetUpBudgetBoundGroups(benchmark::State& state) {
+  LevelConfigData cfg = BudgetBoundLevel();
   OpsModel ops;
   for (auto _ : state) {
     ops.InitLevel(cfg);
     benchmark::DoNotOptimize(ops.LinkedGroups().data());
   }
 }
-BENCHMARK(BM_WarehouseSetUpUnsolvableGroups)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarehouseSetUpBudgetBoundGroups)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

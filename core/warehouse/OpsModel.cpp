@@ -38,7 +38,10 @@ class ChainSearch {
         _inGroup(inGroup),
         _used(columns.size() * static_cast<std::size_t>(maxColLen), 0) {}
 
-  bool Run() { return Search(0, 0); }
+  bool Run() {
+    MarkFinishableRows();
+    return Search(0, 0);
+  }
 
  private:
   static bool Has(const std::vector<char>& flags, int id) {
@@ -50,14 +53,42 @@ class ChainSearch {
            static_cast<std::size_t>(row);
   }
 
-  bool CanOccupy(int colIndex, int row) const {
+  // Whether the member may stand at that position, leaving aside the positions already chosen.
+  bool MayStand(int colIndex, int row) const {
     const std::vector<int>& col = *_columns[static_cast<std::size_t>(colIndex)];
     if (row < 0 || row >= static_cast<int>(col.size())) return false;
-    if (_used[Slot(colIndex, row)]) return false;
     int otherId = col[static_cast<std::size_t>(row)];
     if (Has(_inGroup, otherId)) return true;
     if (Has(_isLock, otherId)) return false;
     return !Has(_anchored, otherId);
+  }
+
+  std::size_t Finish(std::size_t idx, int row) const {
+    return idx * static_cast<std::size_t>(_maxColLen) + static_cast<std::size_t>(row);
+  }
+
+  // _finishable[idx, row]: member idx may stand at row and the members after it can still form
+  // a chain from there when chosen positions are not counted. A row without it can only fail, so
+  // the search skips it: the arrangement found is the same, only less of the budget is spent.
+  void MarkFinishableRows() {
+    std::size_t n = _members.size();
+    _finishable.assign(n * static_cast<std::size_t>(_maxColLen), 0);
+    for (std::size_t k = n; k-- > 0;) {
+      for (int r = 0; r < _maxColLen; ++r) {
+        if (!MayStand(_members[k].ColIndex, r)) continue;
+        bool next = k + 1 == n;
+        for (int d = -1; d <= 1 && !next; ++d) {
+          int nr = r + d;
+          next = nr >= 0 && nr < _maxColLen && _finishable[Finish(k + 1, nr)];
+        }
+        _finishable[Finish(k, r)] = next ? 1 : 0;
+      }
+    }
+  }
+
+  bool CanOccupy(std::size_t idx, int row) const {
+    if (row < 0 || row >= _maxColLen || !_finishable[Finish(idx, row)]) return false;
+    return !_used[Slot(_members[idx].ColIndex, row)];
   }
 
   bool Search(std::size_t idx, int prevRow) {
@@ -96,7 +127,7 @@ class ChainSearch {
 
   bool TryRow(std::size_t idx, int row) {
     int colIndex = _members[idx].ColIndex;
-    if (!CanOccupy(colIndex, row)) return false;
+    if (!CanOccupy(idx, row)) return false;
     _used[Slot(colIndex, row)] = 1;
     ChosenRows[idx] = row;
     if (Search(idx + 1, row)) return true;
@@ -111,6 +142,7 @@ class ChainSearch {
   const std::vector<char>& _anchored;
   const std::vector<char>& _inGroup;
   std::vector<char> _used;
+  std::vector<char> _finishable;
   int _nodes = 0;
   bool _exhausted = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -307,6 +308,42 @@ TEST(OpsModelSetup, HugeUnsolvableGroupGivesUpAndStaysWhereItStands) {
     EXPECT_EQ(col, group[i].X) << i;
     EXPECT_EQ(row, group[i].Y) << i;
     EXPECT_EQ(ops.GetUnit(id)->InitialRow, group[i].Y) << i;
+  }
+}
+
+TEST(OpsModelSetup, GroupWhoseRowSearchRunsOutOfBudgetStaysWhereItStands) {
+  // Ten members rotate through three open columns, the last two stand in a column of locks
+  // with single gaps at rows 5, 8, ..., 20 and a pair of gaps at rows 28 and 29. Only the pair
+  // lets those two stand next to each other, and the search, which starts near the front,
+  // wastes its whole budget on the single gaps first (a full search would succeed after about
+  // 75000 steps). Running out counts as failure: nothing moves.
+  WarehouseLevel lv;
+  const std::vector<int> gaps{5, 8, 11, 14, 17, 20, 28, 29};
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 30; ++r) {
+      bool open = c < 3 || std::find(gaps.begin(), gaps.end(), r) != gaps.end();
+      if (open) {
+        lv.Shooter(c, r, c + 1);
+      } else {
+        lv.Lock(c, r);
+      }
+    }
+  }
+  std::vector<GridCoord> group;
+  for (int i = 0; i < 10; ++i) group.emplace_back(i % 3, 2 * i + i % 3);
+  group.emplace_back(3, 5);
+  group.emplace_back(3, 29);
+  lv.Cfg.LinkedPigGroups.push_back(group);
+
+  OpsModel ops;
+  ops.InitLevel(lv.Cfg);
+  ASSERT_EQ(ops.LinkedGroups().size(), 1u);
+  ASSERT_EQ(ops.LinkedGroups()[0].size(), 12u);
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    int col = -1, row = -1;
+    ASSERT_TRUE(ops.FindWarehousePos(ops.LinkedGroups()[0][i], col, row));
+    EXPECT_EQ(col, group[i].X) << i;
+    EXPECT_EQ(row, group[i].Y) << i;
   }
 }
 
