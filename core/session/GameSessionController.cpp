@@ -40,7 +40,9 @@ GameSessionController::~GameSessionController() = default;
 
 void GameSessionController::Toast(const std::string& text) { OnToast.Raise(text); }
 
-void GameSessionController::Sfx(const char* key) { OnPlaySfx.Raise(std::string(key)); }
+void GameSessionController::Sfx(const char* key) {
+  if (OnPlaySfx.HasListeners()) OnPlaySfx.Raise(std::string(key));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Level start and restart

@@ -15,6 +15,7 @@
 #include "fuzz/targets/LevelConfigTarget.h"
 #include "fuzz/targets/MiniJsonTarget.h"
 #include "fuzz/targets/PaletteArtTarget.h"
+#include "fuzz/targets/SessionTarget.h"
 #include "fuzz/targets/ZipStoreTarget.h"
 #include "support/TestPaths.h"
 
@@ -34,6 +35,7 @@ const FuzzTarget Targets[] = {
     {"group_config", Brindlemoor::Fuzz::FuzzGroupConfig},
     {"zip_store", Brindlemoor::Fuzz::FuzzZipStore},
     {"board", Brindlemoor::Fuzz::FuzzBoard},
+    {"session", Brindlemoor::Fuzz::FuzzSession},
 };
 
 std::vector<std::filesystem::path> InputsOf(const std::string& folder) {
