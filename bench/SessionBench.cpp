@@ -84,12 +84,23 @@ LevelSource LargestShippedSource() {
   return src;
 }
 
+void Percentiles(benchmark::State& state, const std::string& prefix, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  state.counters[prefix + "median_tick_ms"] = ms.empty() ? 0.0 : ms[ms.size() / 2];
+  state.counters[prefix + "p99_tick_ms"] = ms.empty() ? 0.0 : ms[ms.size() * 99 / 100];
+  state.counters[prefix + "worst_tick_ms"] = ms.empty() ? 0.0 : ms.back();
+}
+
+// The play is deterministic (fixed seed, fixed frame time, the same taps), so every iteration
+// runs the same ticks. Besides the raw times of the last iteration, the "steady_" figures take
+// each tick's fastest time over all iterations, which filters out the machine's own hiccups.
 void PlayToTheEnd(benchmark::State& state, const LevelSource& src) {
   if (!src.Error.empty()) {
     state.SkipWithError(src.Error.c_str());
     return;
   }
   std::vector<double> tickMs;
+  std::vector<double> fastestMs;
   std::int64_t ticks = 0;
   bool won = true;
   for (auto _ : state) {
@@ -107,13 +118,16 @@ void PlayToTheEnd(benchmark::State& state, const LevelSource& src) {
     }
     won = won && session.Status() == Core::SessionStatus::Won;
     ticks += static_cast<std::int64_t>(tickMs.size());
+    if (fastestMs.size() != tickMs.size()) {
+      fastestMs = tickMs;
+    } else {
+      for (std::size_t i = 0; i < tickMs.size(); ++i) fastestMs[i] = std::min(fastestMs[i], tickMs[i]);
+    }
   }
-  std::sort(tickMs.begin(), tickMs.end());
   state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
   state.counters["ticks_to_end"] = static_cast<double>(tickMs.size());
-  state.counters["median_tick_ms"] = tickMs.empty() ? 0.0 : tickMs[tickMs.size() / 2];
-  state.counters["p99_tick_ms"] = tickMs.empty() ? 0.0 : tickMs[tickMs.size() * 99 / 100];
-  state.counters["worst_tick_ms"] = tickMs.empty() ? 0.0 : tickMs.back();
+  Percentiles(state, "", tickMs);
+  Percentiles(state, "steady_", fastestMs);
   state.counters["won"] = won ? 1.0 : 0.0;
   state.SetLabel(src.Label);
 }
@@ -122,7 +136,7 @@ void BM_SessionSyntheticBoard(benchmark::State& state) {
   static const LevelSource src = SyntheticSource();
   PlayToTheEnd(state, src);
 }
-BENCHMARK(BM_SessionSyntheticBoard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SessionSyntheticBoard)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SessionLargestShippedLevel(benchmark::State& state) {
   static const LevelSource src = LargestShippedSource();

@@ -59,6 +59,9 @@ class Event {
     }
   }
 
+  // Whether anyone listens (cheap; lets a raiser skip building its arguments).
+  bool HasListeners() const { return Count() > 0; }
+
   // Number of live listeners.
   std::size_t Count() const {
     std::size_t n = 0;

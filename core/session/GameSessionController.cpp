@@ -1,6 +1,7 @@
 #include "core/session/GameSessionController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace Brindlemoor::Core {
@@ -13,6 +14,15 @@ bool IsPropIndex(PropType type) {
 }
 
 int PropIndex(PropType type) { return static_cast<int>(type); }
+
+// 32-bit arithmetic that wraps instead of overflowing (level files and the public balance may
+// hold any value).
+int WrappingAdd(int a, int b) {
+  return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+int WrappingSub(int a, int b) {
+  return static_cast<int>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
 
 }  // namespace
 
@@ -40,7 +50,9 @@ GameSessionController::~GameSessionController() = default;
 
 void GameSessionController::Toast(const std::string& text) { OnToast.Raise(text); }
 
-void GameSessionController::Sfx(const char* key) { OnPlaySfx.Raise(std::string(key)); }
+void GameSessionController::Sfx(const char* key) {
+  if (OnPlaySfx.HasListeners()) OnPlaySfx.Raise(std::string(key));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Level start and restart
@@ -146,7 +158,7 @@ void GameSessionController::CheckWinOrFail(float dt) {
     _status = SessionStatus::Won;
     _activeSelectionProp = PropType::None;
     _trains->DepartAll();
-    Coins += WinCoinReward;
+    Coins = WrappingAdd(Coins, WinCoinReward);
     Sfx("sfx_win");
     OnLevelWon.Raise();
     return;
@@ -220,7 +232,7 @@ bool GameSessionController::TryUseOrToggleProp(PropType type, bool allowCoinPurc
       int limit = 3;
       if (!SandboxPropsUnlocked) {
         const int groupLimit = _currentGroupConfig ? std::max(1, _currentGroupConfig->TrayPropLimit) : 1;
-        limit = std::max(groupLimit, 8 - _currentLevelConfig->TraySlotCount);
+        limit = std::max(groupLimit, WrappingSub(8, _currentLevelConfig->TraySlotCount));
       }
       limit = std::max(1, limit);
       if (_ops->TryExpandTraySlot(limit)) {

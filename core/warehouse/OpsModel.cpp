@@ -257,7 +257,7 @@ void OpsModel::EnsureLinkedGroupsAdjacentRows() {
   };
 
   for (const std::vector<int>& group : _linkedGroups) {
-    if (group.size() <= 1) {
+    if (group.size() <= 1 || group.size() > static_cast<std::size_t>(SearchChainMaxMembers)) {
       anchor(group);
       continue;
     }

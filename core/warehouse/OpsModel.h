@@ -25,6 +25,9 @@ class OpsModel {
   // Depth-first steps one linked group's row search may take before it counts as failed
   // (the group then stays where it stands); the full search is exponential in the group size.
   static constexpr int SearchChainNodeBudget = 20000;
+  // The search goes one call deeper per member; a group larger than this stays where it
+  // stands without a search, so no level can exhaust the stack.
+  static constexpr int SearchChainMaxMembers = 1000;
 
   // Set only by the model.
   int AvailableSlotCount = 6;

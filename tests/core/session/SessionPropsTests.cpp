@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "tests/core/session/SessionFixture.h"
 
@@ -256,9 +257,16 @@ TEST_F(SessionTest, TrayPropLimitIsTheLargerOfGroupLimitAndRoomToEight) {
     const char* Settings;
     int Uses;
   };
-  const Case cases[] = {{5, "{\"托盘道具次数\":1}", 3}, {7, "{\"托盘道具次数\":0}", 1}, {6, "{\"托盘道具次数\":2}", 2}};
+  // A slot count near the bottom of the 32-bit range makes the room to eight wrap round to a
+  // negative number, which leaves the group's limit; one step higher it is a huge room.
+  const Case cases[] = {{5, "{\"托盘道具次数\":1}", 3},
+                        {7, "{\"托盘道具次数\":0}", 1},
+                        {6, "{\"托盘道具次数\":2}", 2},
+                        {std::numeric_limits<int>::min(), "{\"托盘道具次数\":1}", 1},
+                        {-2147483641, "{\"托盘道具次数\":1}", 1},
+                        {-2147483639, "{\"托盘道具次数\":1}", 3}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.Settings);
+    SCOPED_TRACE(std::to_string(c.LevelSlots) + " " + c.Settings);
     LevelSpec spec = TwoColourLevel();
     spec.TraySlots = c.LevelSlots;
     Make({GroupSpec{11, std::vector<LevelSpec>(6, spec), c.Settings}});

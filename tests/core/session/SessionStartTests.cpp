@@ -225,6 +225,25 @@ TEST_F(SessionTest, WholeLevelSoundsAndCoins) {
   EXPECT_TRUE(session->Trains().AllCompleted());
 }
 
+// An opening biscuit or gift box plays its sound; a revealed mystery mask plays none.
+TEST_F(SessionTest, CoversOpeningDuringPlay) {
+  LevelSpec spec;
+  spec.Cols = 4;
+  spec.Rows = 3;
+  spec.Blocks.push_back({0, 0, 4, 3, 1});
+  spec.Biscuits.push_back({3, 0, 1, 1, -1, 2});
+  spec.GiftBoxes.push_back({0, 0, 1, 1, 1, 3});
+  spec.MysteryMasks.push_back({1, 1, 2, 1});
+  spec.Units = {{0, 0, 12, 1, false}};
+  Start(spec);
+  EXPECT_EQ(Playthrough::PlayCurrentLevel(*session).Outcome, Playthrough::PlayOutcome::Won);
+  EXPECT_EQ(CountLog("sfx:sfx_unlock"), 2);
+  std::vector<std::string> sounds;
+  for (const auto& e : log)
+    if (e.rfind("sfx:", 0) == 0) sounds.push_back(e);
+  EXPECT_EQ(sounds.size(), 1u + 2u + 12u + 12u + 1u);  // move, two opens, pick-ups, loads, win
+}
+
 TEST_F(SessionTest, ListenersSurviveLevelStartsAndCanBeRemoved) {
   LevelSpec a = OneColourLevel();
   Make({GroupSpec{11, {a, a}}});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/core/session/SessionFixture.h"
 
 namespace Brindlemoor::Core {
@@ -35,6 +37,17 @@ TEST_F(SessionTest, EmptyLevelIsWonByTheFirstTickAndStaysWon) {
   Ticks(10);
   EXPECT_EQ(session->Coins, 200);
   EXPECT_EQ(log.size(), 2u);
+}
+
+// The balance is a 32-bit integer that anyone may set: the win reward wraps rather than
+// overflowing.
+TEST_F(SessionTest, WinRewardWrapsAtTheTopOfTheCoinRange) {
+  LevelSpec spec;
+  Start(spec);
+  session->Coins = std::numeric_limits<int>::max() - 49;
+  session->Tick(FrameTime);
+  ASSERT_EQ(session->Status(), SessionStatus::Won);
+  EXPECT_EQ(session->Coins, std::numeric_limits<int>::min() + 50);
 }
 
 TEST_F(SessionTest, LastThrowLandsAndTheLevelIsWonInTheSameTick) {

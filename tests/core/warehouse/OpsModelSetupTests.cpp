@@ -347,6 +347,31 @@ TEST(OpsModelSetup, GroupWhoseRowSearchRunsOutOfBudgetStaysWhereItStands) {
   }
 }
 
+TEST(OpsModelSetup, GroupOfThousandsOfMembersStaysWhereItStands) {
+  // One column alternating members and unlinked units: every member could step up one row, so
+  // the row search would go one level deeper per member and overflow the stack. The group keeps
+  // its places instead.
+  WarehouseLevel lv;
+  const int members = 10000;
+  std::vector<GridCoord> group;
+  for (int r = 0; r < 2 * members; ++r) {
+    lv.Shooter(0, r, 1 + r % 2, 1);
+    if (r % 2 == 0) group.emplace_back(0, r);
+  }
+  lv.Cfg.LinkedPigGroups.push_back(group);
+
+  OpsModel ops;
+  ops.InitLevel(lv.Cfg);
+  ASSERT_EQ(ops.LinkedGroups().size(), 1u);
+  const std::vector<int>& ids = ops.LinkedGroups()[0];
+  ASSERT_EQ(ids.size(), static_cast<std::size_t>(members));
+  for (int i : {0, 1, members / 2, members - 1}) {
+    int col = -1, row = -1;
+    ASSERT_TRUE(ops.FindWarehousePos(ids[static_cast<std::size_t>(i)], col, row));
+    EXPECT_EQ(row, 2 * i) << i;
+  }
+}
+
 TEST(OpsModelSetup, HiddenUnitsAreRevealedOnlyAtTheFront) {
   WarehouseLevel lv;
   int front = lv.Shooter(0, 0, 1);

@@ -539,3 +539,61 @@ TEST(HamalSimulationTest, CompactionHandlerChainsAndOutlivesNoSimulation) {
   ASSERT_TRUE(ops.CompactTraySlotsLeft());
   EXPECT_EQ(earlier, 2);
 }
+
+TEST(HamalSimulationTest, LiftFollowsTheFacingOfTheLastSegmentWalked) {
+  WorkerWorld world;
+  // The target on the right border is walled in on its other three sides, so the worker
+  // comes in from the rim to its right and walks left onto it.
+  world.Start(Level(3, 3, {Block(2, 1, 0), Block(2, 0, 1), Block(2, 2, 1), Block(1, 1, 1)},
+                    WithSpare({Unit(0, 0, 0, 1)})));
+  world.Park(1);
+  world.Sim->Step(0.001f);
+  WorkerInstance& w = world.Worker(0);
+  EXPECT_EQ(w.LiftDirection, 3);
+  const std::vector<Float2>& pts = w.PathPoints;
+  ASSERT_GE(pts.size(), 2u);
+  EXPECT_GT(pts[pts.size() - 2].X, pts.back().X);
+  world.Sim->Step(10.0f);
+  ASSERT_EQ(w.Phase, WorkerPhase::Lifting);
+  EXPECT_EQ(w.DirectionIndex, 25);
+  EXPECT_EQ(w.LiftDirection, 4);
+}
+
+TEST(HamalSimulationTest, WalkingMovesPartWayAlongASegment) {
+  WorkerWorld world;
+  // A block nobody fetches keeps the speed at 1.
+  world.Start(Level(3, 3, {Block(1, 0, 0), Block(0, 2, 9)}, WithSpare({Unit(0, 0, 0, 1)})));
+  world.Park(1);
+  world.Sim->Step(0.1f);  // 34.5 of the 64 up from the slot
+  WorkerInstance& w = world.Worker(0);
+  EXPECT_EQ(w.PathSegmentIndex, 0);
+  EXPECT_FLOAT_EQ(w.PathSegmentProgress, 34.5f / 64.0f);
+  EXPECT_FLOAT_EQ(w.Position.X, world.Slots[0].X);
+  EXPECT_FLOAT_EQ(w.Position.Y, world.Slots[0].Y + 34.5f);
+  world.Sim->Step(0.1f);  // 29.5 to the corner, then 5 of the 23 across to the bridge lane
+  EXPECT_EQ(w.PathSegmentIndex, 1);
+  EXPECT_FLOAT_EQ(w.Position.Y, world.Slots[0].Y + 64.0f);
+  EXPECT_NEAR(w.Position.X, world.Slots[0].X + 5.0f, 1e-3f);
+  EXPECT_EQ(w.DirectionIndex, 9);
+}
+
+TEST(HamalSimulationTest, ReconfiguringOverwritesOnlyWhatIsGiven) {
+  WorkerWorld world;
+  world.Start(Level(3, 3, {Block(1, 0, 0), Block(0, 0, 1)}, WithSpare({Unit(0, 0, 0, 1), Unit(1, 0, 1, 1)})));
+  // One slot point given: slot 0 moves, slot 1 keeps its point; no drop points given.
+  const std::vector<Float2> oneSlot{{120.0f, 610.0f}};
+  world.Sim->ConfigureGeometry(world.Transform, WorkerWorld::AreaOrigin, &oneSlot, nullptr, nullptr,
+                               WorkerWorld::BridgeSouth, WorkerWorld::BridgeNorth);
+  world.Park(1);
+  world.Park(2);
+  world.Sim->Step(0.001f);
+  ASSERT_EQ(world.Sim->ActiveWorkerCount(), 2);
+  EXPECT_FLOAT_EQ(world.Worker(0).PathPoints[0].X, 120.0f);
+  EXPECT_FLOAT_EQ(world.Worker(0).PathPoints[0].Y, 610.0f);
+  EXPECT_FLOAT_EQ(world.Worker(1).PathPoints[0].X, world.Slots[1].X);
+  EXPECT_FLOAT_EQ(world.Worker(1).PathPoints[0].Y, world.Slots[1].Y);
+  for (int i = 0; i < 3; ++i) world.Sim->Step(10.0f);
+  ASSERT_EQ(world.Worker(0).Phase, WorkerPhase::EnteringTrain);
+  EXPECT_FLOAT_EQ(world.Worker(0).EnterStartPos.Y, world.Drops[2].Y);
+  EXPECT_FLOAT_EQ(world.Worker(0).EnterEndPos.Y, world.Interiors[2].Y);
+}
