@@ -111,7 +111,7 @@ TEST(LevelGenPlan, OnlyColoursNotNeededToFreeTheKeyStandBehindItsLock) {
       "lock 0 0\n",
       "t.lvl");
   LevelPlan plan = PlanLevel(level);
-  std::map<int, const UnitSpec*> column0;
+  std::map<int, const UnitPlan*> column0;
   for (const auto& u : plan.Units)
     if (u.Col == 0) column0[u.Row] = &u;
   ASSERT_TRUE(column0.count(0));

@@ -135,11 +135,11 @@ bool KeysFreeWithout(const LevelSource& level, const std::set<int>& kept) {
 }
 
 struct PlannedUnit {
-  UnitSpec Spec;
+  UnitPlan Plan;
   size_t FirstEvent = 0;
 };
 
-std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& clearing) {
+std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& clearing) {
   std::map<int, std::vector<size_t>> eventsByColor;
   for (size_t i = 0; i < clearing.Events.size(); ++i) eventsByColor[clearing.Events[i]].push_back(i);
 
@@ -183,7 +183,7 @@ std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& cl
   // Deal the units over the columns, shortest column first; behind a lock only units of the
   // colours found above.
   int columns = level.UnitColumns;
-  std::vector<std::vector<UnitSpec>> cols(static_cast<size_t>(columns));
+  std::vector<std::vector<UnitPlan>> cols(static_cast<size_t>(columns));
   std::vector<int> shooters(static_cast<size_t>(columns), 0);
   std::vector<bool> lockPlaced(level.Locks.size(), false);
   auto placeLocks = [&](int col) {
@@ -204,7 +204,7 @@ std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& cl
         for (size_t l = 0; l < level.Locks.size(); ++l) {
           const auto& lock = level.Locks[l];
           if (lock.Col == c && shooters[static_cast<size_t>(c)] >= lock.Row &&
-              (!behindLocks.count(u.Spec.Color) || (pass == 0 && u.FirstEvent < clearing.KeyFreeAt[l])))
+              (!behindLocks.count(u.Plan.Color) || (pass == 0 && u.FirstEvent < clearing.KeyFreeAt[l])))
             allowed = false;
         }
         if (!allowed) continue;
@@ -212,7 +212,7 @@ std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& cl
       }
     }
     if (best < 0) Fail(level, "every column stands behind a lock");
-    cols[static_cast<size_t>(best)].push_back(u.Spec);
+    cols[static_cast<size_t>(best)].push_back(u.Plan);
     ++shooters[static_cast<size_t>(best)];
     placeLocks(best);
   }
@@ -223,13 +223,13 @@ std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& cl
     }
 
   // File order: row by row, so the ids follow the queue.
-  std::vector<UnitSpec> result;
+  std::vector<UnitPlan> result;
   size_t depth = 0;
   for (const auto& col : cols) depth = std::max(depth, col.size());
   for (size_t r = 0; r < depth; ++r)
     for (int c = 0; c < columns; ++c)
       if (r < cols[static_cast<size_t>(c)].size()) {
-        UnitSpec s = cols[static_cast<size_t>(c)][r];
+        UnitPlan s = cols[static_cast<size_t>(c)][r];
         s.Col = c;
         s.Row = static_cast<int>(r);
         result.push_back(s);
@@ -237,13 +237,13 @@ std::vector<UnitSpec> GenerateUnits(const LevelSource& level, const Clearing& cl
   return result;
 }
 
-const UnitSpec* UnitAt(const std::vector<UnitSpec>& units, const Cell& cell) {
+const UnitPlan* UnitAt(const std::vector<UnitPlan>& units, const Cell& cell) {
   for (const auto& u : units)
     if (u.Col == cell.Col && u.Row == cell.Row) return &u;
   return nullptr;
 }
 
-void CheckUnits(const LevelSource& level, const std::vector<UnitSpec>& units,
+void CheckUnits(const LevelSource& level, const std::vector<UnitPlan>& units,
                 const std::map<int, int>& content) {
   std::map<int, int> ammo;
   std::set<std::pair<int, int>> cells;
@@ -258,18 +258,18 @@ void CheckUnits(const LevelSource& level, const std::vector<UnitSpec>& units,
     ammo[u.Color] += u.Ammo;
   }
   if (ammo != content) Fail(level, "the units' ammunition does not match the blocks and pipe content");
-  size_t locks = static_cast<size_t>(std::count_if(units.begin(), units.end(), [](const UnitSpec& u) { return u.IsLock; }));
+  size_t locks = static_cast<size_t>(std::count_if(units.begin(), units.end(), [](const UnitPlan& u) { return u.IsLock; }));
   if (locks != level.Keys.size()) Fail(level, "the number of locks and keys differ");
 
   std::set<std::pair<int, int>> used;
   for (const auto& m : level.MysteryUnits) {
-    const UnitSpec* u = UnitAt(units, m);
+    const UnitPlan* u = UnitAt(units, m);
     if (!u || u->IsLock) Fail(level, "a mystery unit cell holds no shooter");
   }
   for (const auto& group : level.LinkedGroups) {
     if (group.size() < 2) Fail(level, "a linked group needs two units");
     for (const auto& cell : group) {
-      const UnitSpec* u = UnitAt(units, cell);
+      const UnitPlan* u = UnitAt(units, cell);
       if (!u || u->IsLock) Fail(level, "a linked group cell holds no shooter");
       if (!used.insert({cell.Col, cell.Row}).second) Fail(level, "a unit is in two linked groups");
     }
@@ -285,21 +285,21 @@ struct TrayPlay {
   std::string Report;
 };
 
-TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& specs) {
+TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitPlan>& plans) {
   struct Unit {
-    UnitSpec Spec;
+    UnitPlan Plan;
     int Ammo = 0;
     int Group = -1;
     bool Gone = false;
   };
   std::vector<Unit> units;
-  for (const auto& s : specs) units.push_back({s, s.Ammo, -1, false});
+  for (const auto& s : plans) units.push_back({s, s.Ammo, -1, false});
   std::vector<std::vector<size_t>> groups;
   for (const auto& g : level.LinkedGroups) {
     std::vector<size_t> ids;
     for (const auto& cell : g)
       for (size_t i = 0; i < units.size(); ++i)
-        if (units[i].Spec.Col == cell.Col && units[i].Spec.Row == cell.Row) ids.push_back(i);
+        if (units[i].Plan.Col == cell.Col && units[i].Plan.Row == cell.Row) ids.push_back(i);
     for (size_t i : ids) units[i].Group = static_cast<int>(groups.size());
     groups.push_back(ids);
   }
@@ -308,8 +308,8 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& spe
     std::vector<size_t> order(units.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return units[a].Spec.Row < units[b].Spec.Row; });
-    for (size_t i : order) columns[units[i].Spec.Col].push_back(i);
+                     [&](size_t a, size_t b) { return units[a].Plan.Row < units[b].Plan.Row; });
+    for (size_t i : order) columns[units[i].Plan.Col].push_back(i);
   }
   std::vector<size_t> tray;
   std::vector<bool> keyUsed(level.Keys.size(), false);
@@ -333,8 +333,8 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& spe
       if (keyUsed[k] || !sim.IsKeyFree(k)) continue;
       int keyColor = level.Keys[k].Color;
       for (auto& [c, col] : columns) {
-        if (col.empty() || !units[col.front()].Spec.IsLock) continue;
-        int lockColor = units[col.front()].Spec.Color;
+        if (col.empty() || !units[col.front()].Plan.IsLock) continue;
+        int lockColor = units[col.front()].Plan.Color;
         if (keyColor < 0 || lockColor < 0 || lockColor == keyColor) {
           units[col.front()].Gone = true;
           col.pop_front();
@@ -363,7 +363,7 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& spe
       Unit& u = units[id];
       if (u.Ammo <= 0) continue;
       for (int cell : sim.CarriableCells()) {
-        if (sim.ColorAt(cell) != u.Spec.Color) continue;
+        if (sim.ColorAt(cell) != u.Plan.Color) continue;
         sim.Remove(cell);
         --u.Ammo;
         moved = true;
@@ -392,7 +392,7 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& spe
       int free = level.TraySlots - static_cast<int>(tray.size());
       if (free <= 0) break;
       std::map<int, int> aimed;
-      for (size_t id : tray) aimed[units[id].Spec.Color] += units[id].Ammo;
+      for (size_t id : tray) aimed[units[id].Plan.Color] += units[id].Ammo;
       long bestScore = std::numeric_limits<long>::min();
       std::vector<size_t> best;
       std::set<int> seenGroups;
@@ -400,7 +400,7 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& spe
         if (col.empty()) continue;
         size_t id = col.front();
         const Unit& u = units[id];
-        if (u.Spec.IsLock) continue;
+        if (u.Plan.IsLock) continue;
         std::vector<size_t> take;
         if (u.Group >= 0) {
           if (!seenGroups.insert(u.Group).second || !groupReady(u.Group)) continue;
@@ -410,7 +410,7 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitSpec>& spe
         }
         if (static_cast<int>(take.size()) > free) continue;
         long score = 0;
-        for (size_t t : take) score += countCarriable(units[t].Spec.Color) - aimed[units[t].Spec.Color];
+        for (size_t t : take) score += countCarriable(units[t].Plan.Color) - aimed[units[t].Plan.Color];
         if (score > bestScore) {
           bestScore = score;
           best = take;

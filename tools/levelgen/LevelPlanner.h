@@ -10,7 +10,7 @@ namespace Brindlemoor::LevelGen {
 
 // What the planner found out about a level and the units it settled on.
 struct LevelPlan {
-  std::vector<UnitSpec> Units;        // shooters and locks, in file order
+  std::vector<UnitPlan> Units;        // shooters and locks, in file order
   std::map<int, int> ContentByColor;  // blocks plus pipe content per colour
   int Waves = 0;                      // rounds of clearing everything reachable
   bool TrayPlayWon = false;           // a greedy player with the level's tray wins

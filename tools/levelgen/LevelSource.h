@@ -40,7 +40,7 @@ struct PipeSpec {
   std::vector<PipeStage> Stages;
 };
 
-struct UnitSpec {
+struct UnitPlan {
   bool IsLock = false;
   int Col = 0;
   int Row = 0;
@@ -77,7 +77,7 @@ struct LevelSource {
   std::vector<PipeSpec> Pipes;
 
   // Explicit units; when empty the generator makes them.
-  std::vector<UnitSpec> Units;
+  std::vector<UnitPlan> Units;
   int UnitColumns = 3;
   int Split = 10;  // most ammunition in one generated unit
   std::vector<LockSpec> Locks;
