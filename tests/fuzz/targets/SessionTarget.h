@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/session/GameSessionController.h"
+#include "core/values/ArtConfigData.h"
 #include "core/values/Errors.h"
 #include "core/values/LevelConfigData.h"
 #include "core/values/SeededRandom.h"
@@ -67,6 +71,29 @@ inline void CheckState(GameSessionController& s) {
   }
 }
 
+// Art values as a broken or hostile art file can give them (the reader validates nothing).
+inline Core::ArtConfigData FuzzedArt(ByteReader& in) {
+  Core::ArtConfigData art;
+  float* const fields[] = {&art.AntMoveSpeed,           &art.AntSpawnIntervalSeconds,
+                           &art.AntFps,                 &art.AntExitSpeedMultiplier,
+                           &art.AntWinSpeedMultiplier,  &art.EnterHoleScaleUpSeconds,
+                           &art.EnterHoleScaleDownSeconds, &art.CellStepX,
+                           &art.CellStepY,              &art.AntBodyScale};
+  const float values[] = {0.0f, -1.0f, -345.0f, 1e-30f, 1e30f, 3.0e38f,
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(), 2.0f};
+  const int changes = 1 + in.U8() % 3;
+  for (int i = 0; i < changes; ++i) {
+    const std::uint8_t b = in.U8();
+    *fields[b % std::size(fields)] = values[(b / std::size(fields)) % std::size(values)];
+  }
+  art.ReviveDiscRemoveCount = in.SmallInt();
+  const std::uint8_t lift = in.U8();
+  art.LiftDirectionTable[lift % 32] = static_cast<std::int32_t>(lift) - 128;
+  return art;
+}
+
 inline int PickUnitId(ByteReader& in, const GameSessionController& s) {
   const auto& units = s.Ops().UnitsById();
   const std::uint8_t b = in.U8();
@@ -102,7 +129,10 @@ inline int FuzzSession(const std::uint8_t* data, std::size_t size) {
       {"levels_config/f.json", levelText},
   });
   const Core::ZipLevelStore store(bundle);
-  GameSessionController session(store, nullptr, Playthrough::FixedSeed);
+  // One input in four plays under odd art values.
+  std::optional<Core::ArtConfigData> art;
+  if ((setup & 0x0Cu) == 0x0Cu) art = FuzzedArt(in);
+  GameSessionController session(store, art ? &*art : nullptr, Playthrough::FixedSeed);
   Playthrough::GeometryBinder binder(session);
   session.StartLevel(11, 1);
   CheckState(session);
