@@ -12,20 +12,13 @@
 #include "core/board/FlowFieldService.h"
 #include "core/values/LevelConfigData.h"
 #include "core/values/SeededRandom.h"
+#include "tests/support/LevelBuilders.h"
 
 namespace {
 
 using namespace Brindlemoor::Core;
 
 enum Pattern : int { Open = 0, Dense = 1, Maze = 2 };
-
-void AddBlock(LevelConfigData& cfg, int x, int y, int color) {
-  PixelBlockConfig p;
-  p.X = x;
-  p.Y = y;
-  p.Color = color;
-  cfg.NormalPixels.push_back(p);
-}
 
 // open: a few scattered blocks; dense: blocks everywhere but a fifth of the cells;
 // maze: walls of blocks every other row with the gap at alternating ends, one long corridor.
@@ -49,7 +42,7 @@ LevelConfigData MakeLevel(Pattern pattern, int size) {
           break;
         }
       }
-      if (block) AddBlock(cfg, x, y, rng.Next(6));
+      if (block) cfg.NormalPixels.push_back(Testing::Block(x, y, rng.Next(6)));
     }
   }
   return cfg;
@@ -141,7 +134,7 @@ void BM_DrainDense64(benchmark::State& state) {
   cfg.BoardRows = 64;
   SeededRandom rng(99);
   for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) AddBlock(cfg, x, y, rng.Next(6));
+    for (int x = 0; x < 64; ++x) cfg.NormalPixels.push_back(Testing::Block(x, y, rng.Next(6)));
   }
   BoardModel board;
   std::int64_t removals = 0;

@@ -23,17 +23,17 @@ using namespace Brindlemoor;
 // 64 x 64 blocks in eight vertical stripes of one colour each (every stripe touches the top and
 // bottom edges, so all of them are reachable from the start), and 40 units in five columns:
 // row r holds five units of colour r whose ammunition adds up to the stripe's 512 blocks.
-Playthrough::LevelSpec SyntheticLevel() {
-  Playthrough::LevelSpec spec;
-  spec.Name = "synthetic 64x64";
-  spec.Cols = 64;
-  spec.Rows = 64;
-  spec.TraySlots = 6;
-  for (int c = 0; c < 8; ++c) spec.Blocks.push_back({c * 8, 0, 8, 64, c});
+Playthrough::LevelRecipe SyntheticLevel() {
+  Playthrough::LevelRecipe recipe;
+  recipe.Name = "synthetic 64x64";
+  recipe.Cols = 64;
+  recipe.Rows = 64;
+  recipe.TraySlots = 6;
+  for (int c = 0; c < 8; ++c) recipe.Blocks.push_back({c * 8, 0, 8, 64, c});
   for (int color = 0; color < 8; ++color) {
-    for (int col = 0; col < 5; ++col) spec.Units.push_back({col, color, col < 3 ? 102 : 103, color, false});
+    for (int col = 0; col < 5; ++col) recipe.Units.push_back({col, color, col < 3 ? 102 : 103, color, false});
   }
-  return spec;
+  return recipe;
 }
 
 struct LevelSource {

@@ -7,6 +7,7 @@
 #include "core/values/LevelConfigData.h"
 #include "core/values/SeededRandom.h"
 #include "core/warehouse/OpsModel.h"
+#include "tests/support/LevelBuilders.h"
 
 using namespace Brindlemoor::Core;
 
@@ -14,16 +15,6 @@ namespace {
 
 constexpr int Cols = 10;
 constexpr int Rows = 30;
-
-ShooterUnitConfig Unit(bool lock, int col, int row, int color, int ammo) {
-  ShooterUnitConfig u;
-  u.IsLock = lock;
-  u.Col = col;
-  u.Row = row;
-  u.Color = color;
-  u.BulletCount = ammo;
-  return u;
-}
 
 // A full 10 by 30 warehouse with a few locks and hidden units and linked groups of 2 to 12
 // members on random cells, so most groups need rearranging and some cannot be arranged at all.
@@ -35,7 +26,7 @@ LevelConfigData ScatteredGroupsLevel(std::uint64_t seed) {
   for (int c = 0; c < Cols; ++c) {
     for (int r = 0; r < Rows; ++r) {
       bool lock = rng.Next(20) == 0;
-      cfg.WarehouseUnits.push_back(Unit(lock, c, r, rng.Next(8), 3 + rng.Next(20)));
+      cfg.WarehouseUnits.push_back(Testing::Unit(c, r, rng.Next(8), 3 + rng.Next(20), lock));
       if (lock) continue;
       if (rng.Next(10) == 0) cfg.MysteryPigs.emplace_back(c, r);
       free.emplace_back(c, r);
@@ -65,7 +56,7 @@ LevelConfigData BudgetBoundLevel() {
   for (int c = 0; c < Cols; ++c) {
     for (int r = 0; r < Rows; ++r) {
       bool lock = c % 4 == 3 && std::find(gaps.begin(), gaps.end(), r) == gaps.end();
-      cfg.WarehouseUnits.push_back(Unit(lock, c, r, c % 8, 5));
+      cfg.WarehouseUnits.push_back(Testing::Unit(c, r, c % 8, 5, lock));
     }
   }
   for (int g = 0; g < 2; ++g) {

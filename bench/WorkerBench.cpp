@@ -11,6 +11,7 @@
 #include "core/warehouse/OpsModel.h"
 #include "core/workers/HamalSimulation.h"
 #include "core/workers/TrainController.h"
+#include "tests/support/LevelBuilders.h"
 
 namespace {
 
@@ -26,22 +27,12 @@ LevelConfigData MakeLevel(int size) {
   std::vector<int> count(4, 0);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      PixelBlockConfig p;
-      p.X = x;
-      p.Y = y;
-      p.Color = (x * 4) / size;
-      ++count[static_cast<size_t>(p.Color)];
-      cfg.NormalPixels.push_back(p);
+      const int color = (x * 4) / size;
+      ++count[static_cast<size_t>(color)];
+      cfg.NormalPixels.push_back(Testing::Block(x, y, color));
     }
   }
-  for (int c = 0; c < 4; ++c) {
-    ShooterUnitConfig u;
-    u.Col = c;
-    u.Row = 0;
-    u.Color = c;
-    u.BulletCount = count[static_cast<size_t>(c)];
-    cfg.WarehouseUnits.push_back(u);
-  }
+  for (int c = 0; c < 4; ++c) cfg.WarehouseUnits.push_back(Testing::Unit(c, 0, c, count[static_cast<size_t>(c)]));
   return cfg;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 std::string Pair(int a, int b) { return "[" + std::to_string(a) + "," + std::to_string(b) + "]"; }
 
-std::string RectElement(const char* type, const LevelSpec::Rect& r, bool withColor) {
+std::string RectElement(const char* type, const LevelRecipe::Rect& r, bool withColor) {
   std::string s = std::string("{\"类型\":\"") + type + "\",\"位置\":" + Pair(r.X, r.Y) + ",\"大小\":" + Pair(r.W, r.H);
   if (withColor) s += ",\"颜色\":" + std::to_string(r.Color);
   return s + "}";
@@ -47,11 +47,11 @@ void Put32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
-std::string ToLevelJson(const LevelSpec& spec) {
+std::string ToLevelJson(const LevelRecipe& recipe) {
   std::string base;
-  for (const auto& b : spec.Blocks) Append(base, RectElement("普通像素", b, true));
-  for (const auto& k : spec.Keys) Append(base, RectElement("钥匙", k, true));
-  for (const auto& p : spec.Pipes) {
+  for (const auto& b : recipe.Blocks) Append(base, RectElement("普通像素", b, true));
+  for (const auto& k : recipe.Keys) Append(base, RectElement("钥匙", k, true));
+  for (const auto& p : recipe.Pipes) {
     std::string queue;
     for (const auto& [color, hp] : p.Queue)
       Append(queue, "{\"颜色\":" + std::to_string(color) + ",\"血量\":" + std::to_string(hp) + "}");
@@ -59,17 +59,17 @@ std::string ToLevelJson(const LevelSpec& spec) {
                      ",\"像素队列\":[" + queue + "]}");
   }
   std::string upper;
-  for (const auto& m : spec.MysteryMasks) Append(upper, RectElement("神秘遮罩", m, false));
-  auto cover = [&](const char* type, const LevelSpec::Cover& c) {
+  for (const auto& m : recipe.MysteryMasks) Append(upper, RectElement("神秘遮罩", m, false));
+  auto cover = [&](const char* type, const LevelRecipe::Cover& c) {
     Append(upper, std::string("{\"类型\":\"") + type + "\",\"位置\":" + Pair(c.X, c.Y) + ",\"大小\":" +
                       Pair(c.W, c.H) + ",\"颜色\":" + std::to_string(c.Color) +
                       ",\"解锁数量\":" + std::to_string(c.Count) + "}");
   };
-  for (const auto& g : spec.GiftBoxes) cover("礼盒", g);
-  for (const auto& b : spec.Biscuits) cover("饼干", b);
+  for (const auto& g : recipe.GiftBoxes) cover("礼盒", g);
+  for (const auto& b : recipe.Biscuits) cover("饼干", b);
 
   std::string units;
-  for (const auto& u : spec.Units) {
+  for (const auto& u : recipe.Units) {
     if (u.Lock) {
       Append(units, "{\"类型\":\"锁\",\"位置\":" + Pair(u.Col, u.Row) + ",\"颜色\":" + std::to_string(u.Color) + "}");
     } else {
@@ -78,15 +78,15 @@ std::string ToLevelJson(const LevelSpec& spec) {
     }
   }
   std::string unitUpper;
-  for (const auto& group : spec.LinkedGroups) {
+  for (const auto& group : recipe.LinkedGroups) {
     std::string cells;
     for (const auto& [c, r] : group) Append(cells, Pair(c, r));
     Append(unitUpper, "{\"类型\":\"相连小猪\",\"占格子\":[" + cells + "]}");
   }
-  for (const auto& [c, r] : spec.MysteryPigs) Append(unitUpper, "{\"类型\":\"神秘小猪\",\"位置\":" + Pair(c, r) + "}");
+  for (const auto& [c, r] : recipe.MysteryPigs) Append(unitUpper, "{\"类型\":\"神秘小猪\",\"位置\":" + Pair(c, r) + "}");
 
-  return "{\"关卡名称\":\"" + spec.Name + "\",\"托盘数量\":" + std::to_string(spec.TraySlots) +
-         ",\"像素棋盘\":{\"棋盘尺寸\":" + Pair(spec.Cols, spec.Rows) + ",\"基本层\":[" + base + "],\"上一层\":[" +
+  return "{\"关卡名称\":\"" + recipe.Name + "\",\"托盘数量\":" + std::to_string(recipe.TraySlots) +
+         ",\"像素棋盘\":{\"棋盘尺寸\":" + Pair(recipe.Cols, recipe.Rows) + ",\"基本层\":[" + base + "],\"上一层\":[" +
          upper + "]},\"射手棋盘\":{\"基本层\":[" + units + "],\"上一层\":[" + unitUpper + "]}}";
 }
 
@@ -144,9 +144,9 @@ std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& ent
   return out;
 }
 
-std::string BuildBundle(const std::vector<GroupSpec>& groups) {
+std::string BuildBundle(const std::vector<GroupRecipe>& groups) {
   std::vector<std::pair<std::string, std::string>> entries;
-  for (const GroupSpec& g : groups) {
+  for (const GroupRecipe& g : groups) {
     const std::string id = std::to_string(g.GroupId);
     entries.emplace_back("全局配置_分组" + id + ".json", g.SettingsJson);
     std::string list;
@@ -160,8 +160,8 @@ std::string BuildBundle(const std::vector<GroupSpec>& groups) {
   return BuildZip(entries);
 }
 
-std::string BuildGroup11Bundle(const std::vector<LevelSpec>& levels, const std::string& settingsJson) {
-  return BuildBundle({GroupSpec{11, levels, settingsJson}});
+std::string BuildGroup11Bundle(const std::vector<LevelRecipe>& levels, const std::string& settingsJson) {
+  return BuildBundle({GroupRecipe{11, levels, settingsJson}});
 }
 
 }  // namespace Brindlemoor::Playthrough

@@ -8,7 +8,7 @@
 
 namespace Brindlemoor::Playthrough {
 
-struct LevelSpec {
+struct LevelRecipe {
   struct Rect {
     int X = 0, Y = 0, W = 1, H = 1, Color = 0;
   };
@@ -38,22 +38,22 @@ struct LevelSpec {
   std::vector<std::pair<int, int>> MysteryPigs;
 };
 
-// The level file text of a spec.
-std::string ToLevelJson(const LevelSpec& spec);
+// The level file text of a recipe.
+std::string ToLevelJson(const LevelRecipe& recipe);
 
 // A zip archive (entries stored uncompressed) of (name, content) pairs, in order.
 std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
-struct GroupSpec {
+struct GroupRecipe {
   int GroupId = 11;
-  std::vector<LevelSpec> Levels;
+  std::vector<LevelRecipe> Levels;
   std::string SettingsJson = "{}";
 };
 
 // A bundle in which each given group lists its levels as "g<group>/level_<n>.json" (n from 1).
 // A group not given has no settings file and no list.
-std::string BuildBundle(const std::vector<GroupSpec>& groups);
+std::string BuildBundle(const std::vector<GroupRecipe>& groups);
 // Shorthand for a bundle with group 11 only.
-std::string BuildGroup11Bundle(const std::vector<LevelSpec>& levels, const std::string& settingsJson = "{}");
+std::string BuildGroup11Bundle(const std::vector<LevelRecipe>& levels, const std::string& settingsJson = "{}");
 
 }  // namespace Brindlemoor::Playthrough

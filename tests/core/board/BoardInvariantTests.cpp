@@ -77,21 +77,17 @@ TEST(BoardInvariantTests, RandomPlayKeepsTheBookkeepingConsistent) {
     for (int y = 0; y < cfg.BoardRows; ++y) {
       for (int x = 0; x < cfg.BoardCols; ++x) {
         if (rng.Next(100) < 80) {
-          PixelBlockConfig p;
-          p.X = x;
-          p.Y = y;
-          p.Color = rng.Next(3);
-          cfg.NormalPixels.push_back(p);
+          cfg.NormalPixels.push_back(Testing::Block(x, y, rng.Next(3)));
         }
       }
     }
     auto rx = [&] { return rng.Next(cfg.BoardCols + 2) - 1; };
     auto ry = [&] { return rng.Next(cfg.BoardRows + 2) - 1; };
-    for (int i = rng.Next(4); i > 0; --i) cfg.MysteryMasks.push_back(BoardText::Mystery(rx(), ry(), 1 + rng.Next(3), 1 + rng.Next(3)));
-    for (int i = rng.Next(3); i > 0; --i) cfg.GiftBoxMasks.push_back(BoardText::Unlock(rx(), ry(), 1 + rng.Next(3), 1 + rng.Next(2), rng.Next(3), rng.Next(4)));
-    for (int i = rng.Next(3); i > 0; --i) cfg.BiscuitMasks.push_back(BoardText::Unlock(rx(), ry(), 1 + rng.Next(2), 1 + rng.Next(3), -1, rng.Next(6)));
-    for (int i = rng.Next(3); i > 0; --i) cfg.Pipes.push_back(BoardText::Pipe(rx(), ry(), 1 + rng.Next(2), {{rng.Next(3), rng.Next(3)}, {rng.Next(3), 1 + rng.Next(3)}}));
-    for (int i = rng.Next(3); i > 0; --i) cfg.Keys.push_back(BoardText::Key(rx(), ry(), 1 + rng.Next(2), 1 + rng.Next(2), rng.Next(3)));
+    for (int i = rng.Next(4); i > 0; --i) cfg.MysteryMasks.push_back(Testing::Mystery(rx(), ry(), 1 + rng.Next(3), 1 + rng.Next(3)));
+    for (int i = rng.Next(3); i > 0; --i) cfg.GiftBoxMasks.push_back(Testing::Unlock(rx(), ry(), 1 + rng.Next(3), 1 + rng.Next(2), rng.Next(3), rng.Next(4)));
+    for (int i = rng.Next(3); i > 0; --i) cfg.BiscuitMasks.push_back(Testing::Unlock(rx(), ry(), 1 + rng.Next(2), 1 + rng.Next(3), -1, rng.Next(6)));
+    for (int i = rng.Next(3); i > 0; --i) cfg.Pipes.push_back(Testing::Pipe(rx(), ry(), 1 + rng.Next(2), {{rng.Next(3), rng.Next(3)}, {rng.Next(3), 1 + rng.Next(3)}}));
+    for (int i = rng.Next(3); i > 0; --i) cfg.Keys.push_back(Testing::Key(rx(), ry(), 1 + rng.Next(2), 1 + rng.Next(2), rng.Next(3)));
     board.LaunchLevel(cfg);
     ASSERT_NO_FATAL_FAILURE(ExpectConsistent(board, "launch"));
     const int initial = board.InitialBlockCount();

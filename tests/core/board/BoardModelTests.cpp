@@ -10,19 +10,10 @@ namespace {
 
 using BoardText::Level;
 using BoardText::States;
+using Testing::Block;
 
 constexpr int IntMax = std::numeric_limits<int>::max();
 constexpr int IntMin = std::numeric_limits<int>::min();
-
-PixelBlockConfig Rect(int x, int y, int w, int h, int color) {
-  PixelBlockConfig p;
-  p.X = x;
-  p.Y = y;
-  p.Width = w;
-  p.Height = h;
-  p.Color = color;
-  return p;
-}
 
 TEST(BoardModelTests, NewBoardIsEmptyAndAnswersEverythingSafely) {
   BoardModel board;
@@ -76,7 +67,7 @@ TEST(BoardModelTests, OverlappingRectanglesShareOneBlockInItsFirstPlace) {
   LevelConfigData cfg;
   cfg.BoardCols = 4;
   cfg.BoardRows = 2;
-  cfg.NormalPixels = {Rect(0, 0, 2, 1, 1), Rect(1, 0, 2, 2, 2)};
+  cfg.NormalPixels = {Block(0, 0, 1, 2, 1), Block(1, 0, 2, 2, 2)};
   BoardModel board;
   board.LaunchLevel(cfg);
   // First record: (0,0), (1,0). Second: (1,0) again, (2,0), (1,1), (2,1).
@@ -99,17 +90,17 @@ TEST(BoardModelTests, RectanglesAreClippedToTheBoard) {
     int Expected;
   };
   const Case cases[] = {
-      {"reaches beyond the right and top edges", Rect(2, 1, 5, 5, 1), 4},
-      {"starts left of and below the board", Rect(-2, -2, 4, 3, 1), 2},
-      {"zero width", Rect(0, 0, 0, 3, 1), 0},
-      {"negative height", Rect(0, 0, 3, -1, 1), 0},
-      {"entirely off the board", Rect(10, 10, 2, 2, 1), 0},
+      {"reaches beyond the right and top edges", Block(2, 1, 1, 5, 5), 4},
+      {"starts left of and below the board", Block(-2, -2, 1, 4, 3), 2},
+      {"zero width", Block(0, 0, 1, 0, 3), 0},
+      {"negative height", Block(0, 0, 1, 3, -1), 0},
+      {"entirely off the board", Block(10, 10, 1, 2, 2), 0},
       // Sizes a broken file may carry: the loop runs over the board, not over 2^62 cells, and
       // X + Width does not overflow.
-      {"huge rectangle", Rect(0, 0, IntMax, IntMax, 1), 12},
-      {"huge start and size", Rect(IntMax, IntMax, IntMax, IntMax, 1), 0},
-      {"most negative start", Rect(IntMin, IntMin, IntMax, IntMax, 1), 0},
-      {"most negative start, reaching in", Rect(-2147483645, 1, IntMax, 1, 1), 2},
+      {"huge rectangle", Block(0, 0, 1, IntMax, IntMax), 12},
+      {"huge start and size", Block(IntMax, IntMax, 1, IntMax, IntMax), 0},
+      {"most negative start", Block(IntMin, IntMin, 1, IntMax, IntMax), 0},
+      {"most negative start, reaching in", Block(-2147483645, 1, 1, IntMax, 1), 2},
   };
   for (const Case& c : cases) {
     LevelConfigData cfg;
@@ -125,11 +116,11 @@ TEST(BoardModelTests, RectanglesAreClippedToTheBoard) {
 
 TEST(BoardModelTests, ElementIdsAndSizes) {
   LevelConfigData cfg = Level({"....", "....", "....", "...."});
-  cfg.MysteryMasks = {BoardText::Mystery(0, 0, 1, 1), BoardText::Mystery(1, 1, 0, -3)};
-  cfg.GiftBoxMasks = {BoardText::Unlock(2, 2, 1, 1, 4, 2)};
-  cfg.BiscuitMasks = {BoardText::Unlock(3, 3, 1, 1, 7, 1), BoardText::Unlock(0, 3, 1, 1, 2, 1)};
-  cfg.Keys = {BoardText::Key(0, 0, 0, 0, 5), BoardText::Key(1, 0, 2, 1, 6)};
-  cfg.Pipes = {BoardText::Pipe(0, 0, 0, {{1, 1}}), BoardText::Pipe(2, 0, 1, {})};
+  cfg.MysteryMasks = {Testing::Mystery(0, 0, 1, 1), Testing::Mystery(1, 1, 0, -3)};
+  cfg.GiftBoxMasks = {Testing::Unlock(2, 2, 1, 1, 4, 2)};
+  cfg.BiscuitMasks = {Testing::Unlock(3, 3, 1, 1, 7, 1), Testing::Unlock(0, 3, 1, 1, 2, 1)};
+  cfg.Keys = {Testing::Key(0, 0, 0, 0, 5), Testing::Key(1, 0, 2, 1, 6)};
+  cfg.Pipes = {Testing::Pipe(0, 0, 0, {{1, 1}}), Testing::Pipe(2, 0, 1, {})};
   BoardModel board;
   board.LaunchLevel(cfg);
 
@@ -165,9 +156,9 @@ TEST(BoardModelTests, ElementIdsAndSizes) {
 
 TEST(BoardModelTests, ReservationIsRefusedWhereTheBlockCannotBeClaimed) {
   LevelConfigData cfg = Level({"1111", "1111"});
-  cfg.BiscuitMasks = {BoardText::Unlock(0, 1, 1, 1, -1, 3)};
-  cfg.MysteryMasks = {BoardText::Mystery(3, 1, 1, 1)};
-  cfg.Pipes = {BoardText::Pipe(1, 1, 1, {{2, 1}})};
+  cfg.BiscuitMasks = {Testing::Unlock(0, 1, 1, 1, -1, 3)};
+  cfg.MysteryMasks = {Testing::Mystery(3, 1, 1, 1)};
+  cfg.Pipes = {Testing::Pipe(1, 1, 1, {{2, 1}})};
   BoardModel board;
   board.LaunchLevel(cfg);
   board.IsDirty = false;
@@ -216,7 +207,7 @@ TEST(BoardModelTests, ReleaseRefreshesAndMarksTheTopology) {
 TEST(BoardModelTests, CountsAndCollections) {
   // Row 2 (top): 3 3 .   row 1: 3 4 3   row 0: 3 3 4
   LevelConfigData cfg = Level({"33.", "343", "334"});
-  cfg.GiftBoxMasks = {BoardText::Unlock(0, 1, 1, 1, 9, 5)};
+  cfg.GiftBoxMasks = {Testing::Unlock(0, 1, 1, 1, 9, 5)};
   BoardModel board;
   board.LaunchLevel(cfg);
   ASSERT_TRUE(board.ReserveCell(GridCoord(1, 0), false));
@@ -235,7 +226,7 @@ TEST(BoardModelTests, CountsAndCollections) {
 TEST(BoardModelTests, ReviveTargetsPreferOpenBlocksThenFillWithCoveredOnes) {
   // Colour 3: idle blocks at (0,0), (2,0), (4,0); covered blocks at (0,1)...(4,1).
   LevelConfigData cfg = Level({"33333", "31313"});
-  cfg.BiscuitMasks = {BoardText::Unlock(0, 1, 5, 1, -1, 9)};
+  cfg.BiscuitMasks = {Testing::Unlock(0, 1, 5, 1, -1, 9)};
   BoardModel board;
   board.LaunchLevel(cfg);
 
@@ -271,7 +262,7 @@ TEST(BoardModelTests, CompletedPercentCountsBlocksAndPipeContent) {
   LevelConfigData cfg = Level({"1111"});
   cfg.BoardRows = 2;  // row 1 empty above the blocks
   for (PixelBlockConfig& p : cfg.NormalPixels) p.Y = 0;
-  cfg.Pipes = {BoardText::Pipe(0, 1, 1, {{5, 2}})};
+  cfg.Pipes = {Testing::Pipe(0, 1, 1, {{5, 2}})};
   BoardModel board;
   board.LaunchLevel(cfg);
   EXPECT_EQ(board.InitialBlockCount(), 6);
@@ -287,7 +278,7 @@ TEST(BoardModelTests, LaunchReplacesTheLevelButKeepsHandlersAndCounter) {
   int revealed = 0;
   board.OnMysteryMaskRevealed = [&](const MysteryMaskModel&) { ++revealed; };
   LevelConfigData cfg = Level({"11", "11"});
-  cfg.MysteryMasks = {BoardText::Mystery(0, 0, 1, 1)};
+  cfg.MysteryMasks = {Testing::Mystery(0, 0, 1, 1)};
   board.LaunchLevel(cfg);
   const int version = board.TopologyVersion();
   board.LaunchLevel(Level({"1..", "..."}));

@@ -2,12 +2,14 @@
 
 // Small boards written as text for the board tests. Rows are given top row first, as the board
 // is drawn; row 0 is the last string. A digit is a normal block of that colour, '.' an empty cell.
+// The other records of a level come from support/LevelBuilders.h.
 
 #include <string>
 #include <vector>
 
 #include "core/board/BoardModel.h"
 #include "core/values/LevelConfigData.h"
+#include "support/LevelBuilders.h"
 
 namespace Brindlemoor::Core::BoardText {
 
@@ -21,58 +23,10 @@ inline LevelConfigData Level(const std::vector<std::string>& topDown) {
     for (int x = 0; x < static_cast<int>(line.size()); ++x) {
       const char ch = line[static_cast<std::size_t>(x)];
       if (ch < '0' || ch > '9') continue;
-      PixelBlockConfig p;
-      p.X = x;
-      p.Y = y;
-      p.Color = ch - '0';
-      cfg.NormalPixels.push_back(p);
+      cfg.NormalPixels.push_back(Testing::Block(x, y, ch - '0'));
     }
   }
   return cfg;
-}
-
-inline MysteryMaskConfig Mystery(int x, int y, int w, int h) {
-  MysteryMaskConfig m;
-  m.X = x;
-  m.Y = y;
-  m.Width = w;
-  m.Height = h;
-  return m;
-}
-
-inline UnlockMaskConfig Unlock(int x, int y, int w, int h, int color, int required) {
-  UnlockMaskConfig m;
-  m.X = x;
-  m.Y = y;
-  m.Width = w;
-  m.Height = h;
-  m.Color = color;
-  m.RequiredCount = required;
-  return m;
-}
-
-inline KeyPixelConfig Key(int x, int y, int w, int h, int color) {
-  KeyPixelConfig k;
-  k.X = x;
-  k.Y = y;
-  k.Width = w;
-  k.Height = h;
-  k.Color = color;
-  return k;
-}
-
-inline PipeConfig Pipe(int x, int y, int width, std::vector<std::pair<int, int>> colorHp) {
-  PipeConfig p;
-  p.X = x;
-  p.Y = y;
-  p.Width = width;
-  for (auto [color, hp] : colorHp) {
-    PipeStageConfig s;
-    s.Color = color;
-    s.Hp = hp;
-    p.Queue.push_back(s);
-  }
-  return p;
 }
 
 // Block states, top row first: 'I' interactive, 'i' idle, 'R' reserved, 'C' covered by a gift

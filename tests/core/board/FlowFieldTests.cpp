@@ -76,9 +76,9 @@ TEST(FlowFieldTests, FewerTurnsWinAmongEquallyShortWays) {
 
 TEST(FlowFieldTests, CoveredBorderLeavesNoWayIn) {
   LevelConfigData cfg = Level({"....", ".11.", ".11.", "...."});
-  cfg.BiscuitMasks = {BoardText::Unlock(0, 0, 4, 1, -1, 5), BoardText::Unlock(0, 3, 4, 1, -1, 5),
-                      BoardText::Unlock(0, 1, 1, 2, -1, 5)};
-  cfg.GiftBoxMasks = {BoardText::Unlock(3, 1, 1, 2, 2, 5)};
+  cfg.BiscuitMasks = {Testing::Unlock(0, 0, 4, 1, -1, 5), Testing::Unlock(0, 3, 4, 1, -1, 5),
+                      Testing::Unlock(0, 1, 1, 2, -1, 5)};
+  cfg.GiftBoxMasks = {Testing::Unlock(3, 1, 1, 2, 2, 5)};
   BoardModel board;
   board.LaunchLevel(cfg);
   EXPECT_EQ(Distances(board.GetFlowField()), (std::vector<std::string>{"----", "----", "----", "----"}));
@@ -96,9 +96,9 @@ TEST(FlowFieldTests, FieldObjectOutsideItsArrays) {
 
 TEST(FlowFieldTests, ClassifiesCellsByCoverBlockAndPipe) {
   LevelConfigData cfg = Level({"1111", "...."});
-  cfg.MysteryMasks = {BoardText::Mystery(0, 0, 1, 1)};
-  cfg.GiftBoxMasks = {BoardText::Unlock(1, 1, 1, 1, 1, 3)};
-  cfg.Pipes = {BoardText::Pipe(2, 0, 1, {{1, 1}}), BoardText::Pipe(3, 1, 1, {{1, 1}})};
+  cfg.MysteryMasks = {Testing::Mystery(0, 0, 1, 1)};
+  cfg.GiftBoxMasks = {Testing::Unlock(1, 1, 1, 1, 1, 3)};
+  cfg.Pipes = {Testing::Pipe(2, 0, 1, {{1, 1}}), Testing::Pipe(3, 1, 1, {{1, 1}})};
   BoardModel board;
   board.LaunchLevel(cfg);
   ASSERT_TRUE(board.ReserveCell(GridCoord(0, 1), false));
@@ -131,21 +131,17 @@ TEST(FlowFieldTests, MatchesTheOrderedSearchOnRandomBoards) {
     for (int y = 0; y < cfg.BoardRows; ++y) {
       for (int x = 0; x < cfg.BoardCols; ++x) {
         if (rng.Next(100) >= fill) continue;
-        PixelBlockConfig p;
-        p.X = x;
-        p.Y = y;
-        p.Color = rng.Next(3);
-        cfg.NormalPixels.push_back(p);
+        cfg.NormalPixels.push_back(Testing::Block(x, y, rng.Next(3)));
       }
     }
     const int extras = rng.Next(4);
     for (int i = 0; i < extras; ++i) {
       const int x = rng.Next(cfg.BoardCols), y = rng.Next(cfg.BoardRows);
       switch (rng.Next(4)) {
-        case 0: cfg.MysteryMasks.push_back(BoardText::Mystery(x, y, 1 + rng.Next(3), 1 + rng.Next(3))); break;
-        case 1: cfg.GiftBoxMasks.push_back(BoardText::Unlock(x, y, 1 + rng.Next(3), 1 + rng.Next(3), rng.Next(3), 1 + rng.Next(3))); break;
-        case 2: cfg.BiscuitMasks.push_back(BoardText::Unlock(x, y, 1 + rng.Next(3), 1 + rng.Next(3), -1, 1 + rng.Next(4))); break;
-        default: cfg.Pipes.push_back(BoardText::Pipe(x, y, 1 + rng.Next(2), {{rng.Next(3), 1 + rng.Next(2)}})); break;
+        case 0: cfg.MysteryMasks.push_back(Testing::Mystery(x, y, 1 + rng.Next(3), 1 + rng.Next(3))); break;
+        case 1: cfg.GiftBoxMasks.push_back(Testing::Unlock(x, y, 1 + rng.Next(3), 1 + rng.Next(3), rng.Next(3), 1 + rng.Next(3))); break;
+        case 2: cfg.BiscuitMasks.push_back(Testing::Unlock(x, y, 1 + rng.Next(3), 1 + rng.Next(3), -1, 1 + rng.Next(4))); break;
+        default: cfg.Pipes.push_back(Testing::Pipe(x, y, 1 + rng.Next(2), {{rng.Next(3), 1 + rng.Next(2)}})); break;
       }
     }
     board.LaunchLevel(cfg);
@@ -223,8 +219,8 @@ TEST(InteractiveFillTests, CoversAndPipesStopTheFill) {
   };
   for (const Case& c : cases) {
     LevelConfigData cfg = Level({"11111", "...21", "11111"});
-    if (c.MaskTheGap) cfg.MysteryMasks = {BoardText::Mystery(1, 1, 1, 1)};
-    if (c.PipeOnCorner) cfg.Pipes = {BoardText::Pipe(0, 0, 1, {{7, 1}})};
+    if (c.MaskTheGap) cfg.MysteryMasks = {Testing::Mystery(1, 1, 1, 1)};
+    if (c.PipeOnCorner) cfg.Pipes = {Testing::Pipe(0, 0, 1, {{7, 1}})};
     BoardModel board;
     board.LaunchLevel(cfg);
     EXPECT_EQ(States(board), c.Expected) << c.Name;
@@ -236,8 +232,8 @@ TEST(InteractiveFillTests, TheFillStartsAtTheRingAroundTheBlocksNotAtTheBoardsEd
   // around that. The fill seeds the ring next to the block's bounding box, so the block counts
   // as interactive although no way leads to it from the board's edge.
   LevelConfigData cfg = Level({".......", ".......", ".......", "...1...", ".......", ".......", "......."});
-  cfg.MysteryMasks = {BoardText::Mystery(1, 1, 5, 1), BoardText::Mystery(1, 5, 5, 1), BoardText::Mystery(1, 2, 1, 3),
-                      BoardText::Mystery(5, 2, 1, 3)};
+  cfg.MysteryMasks = {Testing::Mystery(1, 1, 5, 1), Testing::Mystery(1, 5, 5, 1), Testing::Mystery(1, 2, 1, 3),
+                      Testing::Mystery(5, 2, 1, 3)};
   BoardModel board;
   board.LaunchLevel(cfg);
   EXPECT_EQ(board.QueryBlock(GridCoord(3, 3))->State, BlockState::Interactive);

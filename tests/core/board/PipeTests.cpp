@@ -91,7 +91,7 @@ TEST(PipeModelTests, ContentSumsSaturateInsteadOfOverflowing) {
   EXPECT_EQ(p.TotalRemainingHp(), IntMax);
 
   LevelConfigData cfg = Level({"1.", ".."});
-  cfg.Pipes = {BoardText::Pipe(1, 1, 1, {{2, IntMax}, {3, IntMax}}), BoardText::Pipe(1, 0, 1, {{2, IntMax}})};
+  cfg.Pipes = {Testing::Pipe(1, 1, 1, {{2, IntMax}, {3, IntMax}}), Testing::Pipe(1, 0, 1, {{2, IntMax}})};
   BoardModel board;
   board.LaunchLevel(cfg);
   EXPECT_EQ(board.TotalPipeRemainingHp(), IntMax);
@@ -103,8 +103,8 @@ TEST(PipeModelTests, ContentSumsSaturateInsteadOfOverflowing) {
 
 TEST(PipeBoardTests, OnlyTheFirstPipeOfTheColourRefills) {
   LevelConfigData cfg = Level({"....", "2222"});
-  cfg.Pipes = {BoardText::Pipe(0, 1, 1, {{5, 1}}), BoardText::Pipe(1, 1, 1, {{2, 2}}),
-               BoardText::Pipe(2, 1, 1, {{2, 4}})};
+  cfg.Pipes = {Testing::Pipe(0, 1, 1, {{5, 1}}), Testing::Pipe(1, 1, 1, {{2, 2}}),
+               Testing::Pipe(2, 1, 1, {{2, 4}})};
   BoardModel board;
   std::vector<PipeEmissionEvent> events;
   board.OnPipeReplenished = [&](const PipeEmissionEvent& e) { events.push_back(e); };
@@ -129,7 +129,7 @@ TEST(PipeBoardTests, OnlyTheFirstPipeOfTheColourRefills) {
 
 TEST(PipeBoardTests, ARefillThatEmptiesThePipeFreesItsFootprint) {
   LevelConfigData cfg = Level({"...", "...", "11."});
-  cfg.Pipes = {BoardText::Pipe(0, 1, 2, {{1, 1}})};
+  cfg.Pipes = {Testing::Pipe(0, 1, 2, {{1, 1}})};
   BoardModel board;
   int emitted = 0;
   board.OnPipeReplenished = [&](const PipeEmissionEvent&) { ++emitted; };
@@ -153,7 +153,7 @@ TEST(PipeBoardTests, ARefillThatEmptiesThePipeFreesItsFootprint) {
 
 TEST(PipeBoardTests, SuperPigConsumptionOfPipes) {
   LevelConfigData cfg = Level({"....", "1111"});
-  cfg.Pipes = {BoardText::Pipe(0, 1, 1, {{3, 2}, {4, 1}}), BoardText::Pipe(3, 1, 1, {{3, 5}})};
+  cfg.Pipes = {Testing::Pipe(0, 1, 1, {{3, 2}, {4, 1}}), Testing::Pipe(3, 1, 1, {{3, 5}})};
   BoardModel board;
   board.LaunchLevel(cfg);
   ASSERT_EQ(board.QueryBlock(GridCoord(3, 0))->State, BlockState::Interactive);
@@ -190,7 +190,7 @@ TEST(PipeBoardTests, FootprintsAreClippedToTheBoard) {
   };
   for (const Case& c : cases) {
     LevelConfigData cfg = Level({"...", "...", "..."});
-    cfg.Pipes = {BoardText::Pipe(c.X, c.Y, c.Width, {{1, 1}})};
+    cfg.Pipes = {Testing::Pipe(c.X, c.Y, c.Width, {{1, 1}})};
     BoardModel board;
     board.LaunchLevel(cfg);
     int blocked = 0;

@@ -11,9 +11,9 @@ namespace Brindlemoor::Core {
 namespace {
 
 using BoardText::Level;
-using BoardText::Mystery;
 using BoardText::States;
-using BoardText::Unlock;
+using Testing::Mystery;
+using Testing::Unlock;
 
 constexpr int IntMax = std::numeric_limits<int>::max();
 
@@ -65,11 +65,7 @@ TEST(RemovalChainTests, MasksAroundTheCellAreRevealedAboveBelowLeftRight) {
   LevelConfigData cfg = Level({".....", ".....", ".....", ".....", "....."});
   for (int y = 0; y < 5; ++y) {
     for (int x = 0; x < 5; ++x) {
-      PixelBlockConfig p;
-      p.X = x;
-      p.Y = y;
-      p.Color = 1;
-      cfg.NormalPixels.push_back(p);
+      cfg.NormalPixels.push_back(Testing::Block(x, y, 1));
     }
   }
   cfg.MysteryMasks = {Mystery(3, 2, 1, 1), Mystery(1, 2, 1, 1), Mystery(2, 1, 1, 1), Mystery(2, 3, 2, 2)};
@@ -194,8 +190,8 @@ TEST(RemovalChainTests, FullChainOrderInOneRemoval) {
   cfg.MysteryMasks = {Mystery(1, 1, 1, 1)};
   cfg.BiscuitMasks = {Unlock(3, 2, 1, 1, -1, 1)};
   cfg.GiftBoxMasks = {Unlock(2, 2, 1, 1, 1, 1)};
-  cfg.Pipes = {BoardText::Pipe(3, 0, 1, {{1, 2}})};
-  cfg.Keys = {BoardText::Key(0, 2, 1, 1, 6)};  // on the edge: always free
+  cfg.Pipes = {Testing::Pipe(3, 0, 1, {{1, 2}})};
+  cfg.Keys = {Testing::Key(0, 2, 1, 1, 6)};  // on the edge: always free
   BoardModel board;
   Log log;
   log.Attach(board);
@@ -209,7 +205,7 @@ TEST(RemovalChainTests, FullChainOrderInOneRemoval) {
 
 TEST(RemovalChainTests, KeysAreOfferedOncePerPairing) {
   LevelConfigData cfg = Level({"...", "...", "..."});
-  cfg.Keys = {BoardText::Key(0, 0, 1, 1, 3), BoardText::Key(2, 2, 1, 1, 4)};
+  cfg.Keys = {Testing::Key(0, 0, 1, 1, 3), Testing::Key(2, 2, 1, 1, 4)};
   BoardModel board;
   Log log;
   log.AcceptKeys = true;
@@ -238,7 +234,7 @@ TEST(RemovalChainTests, KeysAreOfferedOncePerPairing) {
 TEST(RemovalChainTests, AKeyInsideTheBoardWaitsForAnOpenReachableSide) {
   // 5 x 5 of blocks; the key lies over (2,2). Its four side cells are blocks.
   LevelConfigData cfg = Level({"11111", "11111", "11111", "11111", "11111"});
-  cfg.Keys = {BoardText::Key(2, 2, 1, 1, 8)};
+  cfg.Keys = {Testing::Key(2, 2, 1, 1, 8)};
   BoardModel board;
   Log log;
   log.AcceptKeys = true;
@@ -265,10 +261,10 @@ TEST(RemovalChainTests, KeyRectanglesFromBrokenFilesAreFreeAtOnce) {
     KeyPixelConfig Key;
   };
   const Case cases[] = {
-      {"huge width", BoardText::Key(1, 1, IntMax, 1, 2)},
-      {"huge height", BoardText::Key(1, 1, 1, IntMax, 2)},
-      {"far off the board", BoardText::Key(IntMax, IntMax, IntMax, IntMax, 2)},
-      {"far below the board", BoardText::Key(-IntMax, -IntMax, 1, 1, 2)},
+      {"huge width", Testing::Key(1, 1, IntMax, 1, 2)},
+      {"huge height", Testing::Key(1, 1, 1, IntMax, 2)},
+      {"far off the board", Testing::Key(IntMax, IntMax, IntMax, IntMax, 2)},
+      {"far below the board", Testing::Key(-IntMax, -IntMax, 1, 1, 2)},
   };
   for (const Case& c : cases) {
     LevelConfigData cfg = Level({"111", "111", "111"});
@@ -285,7 +281,7 @@ TEST(RemovalChainTests, KeyRectanglesFromBrokenFilesAreFreeAtOnce) {
 
 TEST(RemovalChainTests, RefilledBlockIsInvincibleForFourSeconds) {
   LevelConfigData cfg = Level({"....", "1111"});
-  cfg.Pipes = {BoardText::Pipe(3, 1, 1, {{1, 5}})};
+  cfg.Pipes = {Testing::Pipe(3, 1, 1, {{1, 5}})};
   BoardModel board;
   board.LaunchLevel(cfg);
   ASSERT_TRUE(board.RemoveCell(GridCoord(0, 0), false));
@@ -312,7 +308,7 @@ TEST(RemovalChainTests, RefilledBlockIsInvincibleForFourSeconds) {
 
 TEST(RemovalChainTests, RemovingARefilledBlockDropsItsTimer) {
   LevelConfigData cfg = Level({"....", "1111"});
-  cfg.Pipes = {BoardText::Pipe(3, 1, 1, {{1, 1}, {2, 1}})};
+  cfg.Pipes = {Testing::Pipe(3, 1, 1, {{1, 1}, {2, 1}})};
   BoardModel board;
   board.LaunchLevel(cfg);
   ASSERT_TRUE(board.RemoveCell(GridCoord(0, 0), false));  // refilled with 1; the pipe moves on to 2

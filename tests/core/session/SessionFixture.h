@@ -13,13 +13,13 @@
 
 namespace Brindlemoor::Core {
 
-using Playthrough::GroupSpec;
-using Playthrough::LevelSpec;
+using Playthrough::GroupRecipe;
+using Playthrough::LevelRecipe;
 
 // A session over a bundle made in code, with every event written to one ordered log.
 class SessionTest : public ::testing::Test {
  protected:
-  void Make(const std::vector<GroupSpec>& groups, int seed = 7) {
+  void Make(const std::vector<GroupRecipe>& groups, int seed = 7) {
     binder.reset();
     session.reset();
     log.clear();
@@ -45,15 +45,15 @@ class SessionTest : public ::testing::Test {
   }
 
   // One level in group 11, started.
-  void Start(const LevelSpec& spec, int seed = 7) {
-    Make({GroupSpec{11, {spec}}}, seed);
+  void Start(const LevelRecipe& recipe, int seed = 7) {
+    Make({GroupRecipe{11, {recipe}}}, seed);
     session->StartLevel(11, 1);
     log.clear();
   }
 
   // `count` copies of a level in group 11, started at `level`.
-  void StartAt(const LevelSpec& spec, int count, int level) {
-    Make({GroupSpec{11, std::vector<LevelSpec>(static_cast<std::size_t>(count), spec)}});
+  void StartAt(const LevelRecipe& recipe, int count, int level) {
+    Make({GroupRecipe{11, std::vector<LevelRecipe>(static_cast<std::size_t>(count), recipe)}});
     session->StartLevel(11, level);
     log.clear();
   }
@@ -94,13 +94,13 @@ class SessionTest : public ::testing::Test {
 };
 
 // A small board of one colour and units that hold exactly its blocks.
-inline LevelSpec OneColourLevel(int cols = 3, int rows = 2, int color = 1) {
-  LevelSpec spec;
-  spec.Cols = cols;
-  spec.Rows = rows;
-  spec.Blocks.push_back({0, 0, cols, rows, color});
-  spec.Units.push_back({0, 0, cols * rows, color, false});
-  return spec;
+inline LevelRecipe OneColourLevel(int cols = 3, int rows = 2, int color = 1) {
+  LevelRecipe recipe;
+  recipe.Cols = cols;
+  recipe.Rows = rows;
+  recipe.Blocks.push_back({0, 0, cols, rows, color});
+  recipe.Units.push_back({0, 0, cols * rows, color, false});
+  return recipe;
 }
 
 }  // namespace Brindlemoor::Core

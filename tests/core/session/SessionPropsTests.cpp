@@ -11,14 +11,14 @@ namespace {
 using Playthrough::FrameTime;
 
 // Two colours on the board, four unlinked units of the two colours in two columns.
-LevelSpec TwoColourLevel() {
-  LevelSpec spec;
-  spec.Cols = 4;
-  spec.Rows = 2;
-  spec.Blocks.push_back({0, 0, 2, 2, 1});
-  spec.Blocks.push_back({2, 0, 2, 2, 2});
-  spec.Units = {{0, 0, 2, 1, false}, {0, 1, 2, 2, false}, {1, 0, 2, 2, false}, {1, 1, 2, 1, false}};
-  return spec;
+LevelRecipe TwoColourLevel() {
+  LevelRecipe recipe;
+  recipe.Cols = 4;
+  recipe.Rows = 2;
+  recipe.Blocks.push_back({0, 0, 2, 2, 1});
+  recipe.Blocks.push_back({2, 0, 2, 2, 2});
+  recipe.Units = {{0, 0, 2, 1, false}, {0, 1, 2, 2, false}, {1, 0, 2, 2, false}, {1, 1, 2, 1, false}};
+  return recipe;
 }
 
 int LiveBlocksOfColour(const BoardModel& board, int color) {
@@ -61,9 +61,9 @@ TEST_F(SessionTest, PropsUnlockByLevelNumberOrSandbox) {
 }
 
 TEST_F(SessionTest, BuyingAChargeNeedsTheCoinsAndIsKeptWhenTheActionIsRefused) {
-  LevelSpec spec = TwoColourLevel();
-  spec.Units = {{0, 0, 8, 1, false}};  // nothing to shuffle
-  StartAt(spec, 8, 8);
+  LevelRecipe recipe = TwoColourLevel();
+  recipe.Units = {{0, 0, 8, 1, false}};  // nothing to shuffle
+  StartAt(recipe, 8, 8);
   session->Props[1].Count = 0;
   session->Coins = 650;
   EXPECT_FALSE(session->TryUseOrToggleProp(PropType::Shuffle, true));
@@ -117,9 +117,9 @@ TEST_F(SessionTest, GrabSelectsCancelsAndParksAUnitFromBehindTheFront) {
 }
 
 TEST_F(SessionTest, GrabNeedsAFreeSlotAndAWarehouseUnit) {
-  LevelSpec spec = TwoColourLevel();
-  spec.Units = {{0, 0, 4, 1, false}};
-  StartAt(spec, 14, 14);
+  LevelRecipe recipe = TwoColourLevel();
+  recipe.Units = {{0, 0, 4, 1, false}};
+  StartAt(recipe, 14, 14);
   ASSERT_TRUE(session->TryTapWarehouseUnit(1, true).Accepted);
   EXPECT_FALSE(session->TryUseOrToggleProp(PropType::Grab, true));
   EXPECT_EQ(log, (std::vector<std::string>{"sfx:sfx_pig_move", "toast:No free tray slot for Grab",
@@ -127,11 +127,11 @@ TEST_F(SessionTest, GrabNeedsAFreeSlotAndAWarehouseUnit) {
 }
 
 TEST_F(SessionTest, SuperPigIgnoresLocksMysteryUnitsAndCoveredCells) {
-  LevelSpec spec = TwoColourLevel();
-  spec.GiftBoxes.push_back({0, 0, 1, 1, 2, 3});
-  spec.Units = {{0, 0, 0, 1, true}, {1, 0, 2, 2, false}, {1, 1, 2, 1, false}, {2, 0, 2, 1, false}};
-  spec.MysteryPigs.push_back({1, 1});
-  StartAt(spec, 18, 18);
+  LevelRecipe recipe = TwoColourLevel();
+  recipe.GiftBoxes.push_back({0, 0, 1, 1, 2, 3});
+  recipe.Units = {{0, 0, 0, 1, true}, {1, 0, 2, 2, false}, {1, 1, 2, 1, false}, {2, 0, 2, 1, false}};
+  recipe.MysteryPigs.push_back({1, 1});
+  StartAt(recipe, 18, 18);
   ASSERT_TRUE(session->TryUseOrToggleProp(PropType::SuperPig, true));
   log.clear();
   session->TryTapWarehouseUnit(1, false);  // lock
@@ -145,10 +145,10 @@ TEST_F(SessionTest, SuperPigIgnoresLocksMysteryUnitsAndCoveredCells) {
 }
 
 TEST_F(SessionTest, SuperPigClearsAColourFromBoardPipesWarehouseAndTray) {
-  LevelSpec spec = TwoColourLevel();
-  spec.Pipes.push_back({3, 1, 1, {{2, 0}, {4, 3}, {2, 2}}});
-  spec.Units.push_back({2, 0, 3, 4, false});
-  StartAt(spec, 18, 18);
+  LevelRecipe recipe = TwoColourLevel();
+  recipe.Pipes.push_back({3, 1, 1, {{2, 0}, {4, 3}, {2, 2}}});
+  recipe.Units.push_back({2, 0, 3, 4, false});
+  StartAt(recipe, 18, 18);
   ASSERT_TRUE(session->TryTapWarehouseUnit(3, true).Accepted);  // colour 2 parked
   ASSERT_TRUE(session->TryUseOrToggleProp(PropType::SuperPig, true));
   log.clear();
@@ -167,15 +167,15 @@ TEST_F(SessionTest, SuperPigClearsAColourFromBoardPipesWarehouseAndTray) {
 // removals open uncovers more of the colour: none of it may stay behind with no unit left to
 // fetch it, and each block is written off the trains once.
 TEST_F(SessionTest, SuperPigLeavesNoBlockOfTheColourBehind) {
-  LevelSpec spec;
-  spec.Cols = 6;
-  spec.Rows = 3;
-  spec.Blocks.push_back({0, 0, 3, 3, 2});
-  spec.Blocks.push_back({3, 0, 3, 3, 1});
-  spec.Pipes.push_back({5, 2, 1, {{2, 5}}});
-  spec.GiftBoxes.push_back({0, 0, 1, 1, 2, 2});
-  spec.Units = {{0, 0, 9, 1, false}, {1, 0, 13, 2, false}};
-  StartAt(spec, 18, 18);
+  LevelRecipe recipe;
+  recipe.Cols = 6;
+  recipe.Rows = 3;
+  recipe.Blocks.push_back({0, 0, 3, 3, 2});
+  recipe.Blocks.push_back({3, 0, 3, 3, 1});
+  recipe.Pipes.push_back({5, 2, 1, {{2, 5}}});
+  recipe.GiftBoxes.push_back({0, 0, 1, 1, 2, 2});
+  recipe.Units = {{0, 0, 9, 1, false}, {1, 0, 13, 2, false}};
+  StartAt(recipe, 18, 18);
   const int blocks = session->Board().CountRemainingBlocks();
   const int pipe = session->Board().TotalPipeRemainingHp();
   ASSERT_EQ(blocks + pipe, TrainRoomLeft());
@@ -199,13 +199,13 @@ TEST_F(SessionTest, SuperPigLeavesNoBlockOfTheColourBehind) {
 // block goes with the others, the carried block is never loaded, so the trains stay one short
 // until the win sends them all off.
 TEST_F(SessionTest, SuperPigWithWorkersOut) {
-  LevelSpec spec;
-  spec.Cols = 8;
-  spec.Rows = 2;
-  spec.Blocks.push_back({0, 0, 8, 1, 2});
-  spec.Blocks.push_back({0, 1, 8, 1, 1});
-  spec.Units = {{0, 0, 8, 2, false}, {1, 0, 8, 1, false}};
-  StartAt(spec, 18, 18);
+  LevelRecipe recipe;
+  recipe.Cols = 8;
+  recipe.Rows = 2;
+  recipe.Blocks.push_back({0, 0, 8, 1, 2});
+  recipe.Blocks.push_back({0, 1, 8, 1, 1});
+  recipe.Units = {{0, 0, 8, 2, false}, {1, 0, 8, 1, false}};
+  StartAt(recipe, 18, 18);
   ASSERT_TRUE(session->TryTapWarehouseUnit(1, false).Accepted);
   auto phaseOut = [&](WorkerPhase phase) {
     for (const auto& w : session->Hamal().Workers())
@@ -267,9 +267,9 @@ TEST_F(SessionTest, TrayPropLimitIsTheLargerOfGroupLimitAndRoomToEight) {
                         {-2147483639, "{\"托盘道具次数\":1}", 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.LevelSlots) + " " + c.Settings);
-    LevelSpec spec = TwoColourLevel();
-    spec.TraySlots = c.LevelSlots;
-    Make({GroupSpec{11, std::vector<LevelSpec>(6, spec), c.Settings}});
+    LevelRecipe recipe = TwoColourLevel();
+    recipe.TraySlots = c.LevelSlots;
+    Make({GroupRecipe{11, std::vector<LevelRecipe>(6, recipe), c.Settings}});
     session->StartLevel(11, 6);
     session->Props[0].Count = 5;
     for (int i = 0; i < c.Uses; ++i) EXPECT_TRUE(session->TryUseOrToggleProp(PropType::TrayExpand, true));
@@ -298,12 +298,12 @@ TEST_F(SessionTest, ReviveRefusals) {
 
 // Two parked units of one colour with 3 and 5 left fire one total of 8 at the board.
 TEST_F(SessionTest, ReviveFiresTheParkedUnitsAmmunitionAndResumesPlay) {
-  LevelSpec spec;
-  spec.Cols = 5;
-  spec.Rows = 2;
-  spec.Blocks.push_back({0, 0, 5, 2, 1});
-  spec.Units = {{0, 0, 3, 1, false}, {1, 0, 5, 1, false}, {2, 0, 2, 1, false}};
-  Start(spec);
+  LevelRecipe recipe;
+  recipe.Cols = 5;
+  recipe.Rows = 2;
+  recipe.Blocks.push_back({0, 0, 5, 2, 1});
+  recipe.Units = {{0, 0, 3, 1, false}, {1, 0, 5, 1, false}, {2, 0, 2, 1, false}};
+  Start(recipe);
   ASSERT_TRUE(session->TryTapWarehouseUnit(1, true).Accepted);
   ASSERT_TRUE(session->TryTapWarehouseUnit(2, true).Accepted);
   session->Coins = 1000;
@@ -321,13 +321,13 @@ TEST_F(SessionTest, ReviveFiresTheParkedUnitsAmmunitionAndResumesPlay) {
 
 // The revive removes the two parked units with the least ammunition (units with some first).
 TEST_F(SessionTest, ReviveAfterALossReturnsToPlaying) {
-  LevelSpec spec;
-  spec.Cols = 3;
-  spec.Rows = 1;
-  spec.Blocks.push_back({0, 0, 3, 1, 1});
-  spec.Units.push_back({0, 0, 3, 1, false});
-  for (int c = 1; c < 6; ++c) spec.Units.push_back({c, 0, c == 3 ? 1 : 2, 0, false});
-  Start(spec);
+  LevelRecipe recipe;
+  recipe.Cols = 3;
+  recipe.Rows = 1;
+  recipe.Blocks.push_back({0, 0, 3, 1, 1});
+  recipe.Units.push_back({0, 0, 3, 1, false});
+  for (int c = 1; c < 6; ++c) recipe.Units.push_back({c, 0, c == 3 ? 1 : 2, 0, false});
+  Start(recipe);
   for (int id = 2; id <= 6; ++id) ASSERT_TRUE(session->TryTapWarehouseUnit(id, true).Accepted);
   Ticks(9, 0.05f);
   ASSERT_EQ(session->Status(), SessionStatus::ParkingFail);

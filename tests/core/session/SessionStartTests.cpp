@@ -10,7 +10,7 @@ namespace {
 using Playthrough::FrameTime;
 
 TEST_F(SessionTest, FreshSessionBeforeAnyLevel) {
-  Make({GroupSpec{11, {OneColourLevel()}}});
+  Make({GroupRecipe{11, {OneColourLevel()}}});
   const auto& s = *session;
   EXPECT_EQ(s.CurrentGroupId(), 11);
   EXPECT_EQ(s.CurrentLevelNumber(), 1);
@@ -44,7 +44,7 @@ TEST_F(SessionTest, FreshSessionBeforeAnyLevel) {
 
 // Nothing may reach into a level description or an uninitialised tray before the first level.
 TEST_F(SessionTest, PropsPurchasesReviveAndTicksBeforeTheFirstLevelRefuseQuietly) {
-  Make({GroupSpec{11, {OneColourLevel()}}});
+  Make({GroupRecipe{11, {OneColourLevel()}}});
   session->SandboxPropsUnlocked = true;
   session->Coins = 5000;
   for (PropType p : {PropType::TrayExpand, PropType::Shuffle, PropType::Grab, PropType::SuperPig})
@@ -64,8 +64,8 @@ TEST_F(SessionTest, PropsPurchasesReviveAndTicksBeforeTheFirstLevelRefuseQuietly
 }
 
 TEST_F(SessionTest, GroupAndLevelNumbersAreNormalised) {
-  LevelSpec a = OneColourLevel();
-  Make({GroupSpec{1, {a}}, GroupSpec{4, {a}}, GroupSpec{11, std::vector<LevelSpec>(6, a)}});
+  LevelRecipe a = OneColourLevel();
+  Make({GroupRecipe{1, {a}}, GroupRecipe{4, {a}}, GroupRecipe{11, std::vector<LevelRecipe>(6, a)}});
   struct Case {
     int Group, Level, WantGroup, WantLevel;
     const char* WantPath;
@@ -86,9 +86,9 @@ TEST_F(SessionTest, GroupAndLevelNumbersAreNormalised) {
 }
 
 TEST_F(SessionTest, RestartBeforeAnyLevelStartsGroup11Level1) {
-  LevelSpec a = OneColourLevel();
-  LevelSpec b = OneColourLevel(4, 4, 2);
-  Make({GroupSpec{11, {a, b}}});
+  LevelRecipe a = OneColourLevel();
+  LevelRecipe b = OneColourLevel(4, 4, 2);
+  Make({GroupRecipe{11, {a, b}}});
   session->RestartLevel();
   EXPECT_EQ(session->CurrentResolvedLevelPath(), "g11/level_1.json");
   EXPECT_EQ(session->Board().CountRemainingBlocks(), 6);
@@ -117,8 +117,8 @@ TEST_F(SessionTest, RestartReusesTheDescriptionAndKeepsCoinsAndCharges) {
 // A level that fails to load leaves the session on the level it had, so a restart afterwards
 // replays that level whole (never the old description under the new group and number).
 TEST_F(SessionTest, FailedStartLeavesTheCurrentLevelUntouched) {
-  LevelSpec a = OneColourLevel();
-  Make({GroupSpec{11, {a, a}}, GroupSpec{1, {}}});
+  LevelRecipe a = OneColourLevel();
+  Make({GroupRecipe{11, {a, a}}, GroupRecipe{1, {}}});
   session->StartLevel(11, 2);
   const LevelConfigData* cfg = session->CurrentLevelConfig();
   const GlobalGroupConfig* group = session->CurrentGroupConfig();
@@ -143,7 +143,7 @@ TEST_F(SessionTest, FailedStartLeavesTheCurrentLevelUntouched) {
 }
 
 TEST_F(SessionTest, FailedFirstStartLeavesNoLevel) {
-  Make({GroupSpec{11, {}}});
+  Make({GroupRecipe{11, {}}});
   try {
     session->StartLevel(11, 1);
     FAIL() << "expected the store's error";
@@ -156,8 +156,8 @@ TEST_F(SessionTest, FailedFirstStartLeavesNoLevel) {
 }
 
 TEST_F(SessionTest, StartLevelByPathUsesAdHocGroupSettings) {
-  LevelSpec a = OneColourLevel();
-  Make({GroupSpec{4, {a}}});
+  LevelRecipe a = OneColourLevel();
+  Make({GroupRecipe{4, {a}}});
   session->StartLevel(4, 1);
   session->StartLevelByPath("g4/level_1.json", 7, 2, 0);
   EXPECT_EQ(session->CurrentGroupId(), 4);
@@ -171,10 +171,10 @@ TEST_F(SessionTest, StartLevelByPathUsesAdHocGroupSettings) {
 // A key against the border opens the front lock of its colour during the start, before the
 // views hear of the new level.
 TEST_F(SessionTest, FreeKeyOpensAFrontLockBeforeLevelStarted) {
-  LevelSpec spec = OneColourLevel(3, 2, 1);
-  spec.Keys.push_back({2, 1, 1, 1, 5});
-  spec.Units = {{0, 0, 0, 5, true}, {0, 1, 6, 1, false}};
-  Make({GroupSpec{11, {spec}}});
+  LevelRecipe recipe = OneColourLevel(3, 2, 1);
+  recipe.Keys.push_back({2, 1, 1, 1, 5});
+  recipe.Units = {{0, 0, 0, 5, true}, {0, 1, 6, 1, false}};
+  Make({GroupRecipe{11, {recipe}}});
   bool lockGoneAtStart = false;
   session->OnLevelStarted.Add([&] {
     const WarehouseUnitModel* lock = session->Ops().GetUnit(1);
@@ -187,10 +187,10 @@ TEST_F(SessionTest, FreeKeyOpensAFrontLockBeforeLevelStarted) {
 }
 
 TEST_F(SessionTest, KeyWithoutMatchingLockStaysOnTheBoard) {
-  LevelSpec spec = OneColourLevel(3, 2, 1);
-  spec.Keys.push_back({2, 1, 1, 1, 4});
-  spec.Units = {{0, 0, 0, 5, true}, {1, 0, 6, 1, false}};
-  Start(spec);
+  LevelRecipe recipe = OneColourLevel(3, 2, 1);
+  recipe.Keys.push_back({2, 1, 1, 1, 4});
+  recipe.Units = {{0, 0, 0, 5, true}, {1, 0, 6, 1, false}};
+  Start(recipe);
   EXPECT_EQ(session->Board().Keys().size(), 1u);
   KeyLockMatchRequest req{};
   req.KeyId = 0;
@@ -205,12 +205,12 @@ TEST_F(SessionTest, KeyWithoutMatchingLockStaysOnTheBoard) {
 // 42 blocks fill every carriage with two: a whole play hears six trains arrive, one load and one
 // pick-up per block, and nothing when all trains leave at the win.
 TEST_F(SessionTest, WholeLevelSoundsAndCoins) {
-  LevelSpec spec;
-  spec.Cols = 7;
-  spec.Rows = 6;
-  spec.Blocks.push_back({0, 0, 7, 6, 2});
-  spec.Units = {{0, 0, 20, 2, false}, {1, 0, 22, 2, false}};
-  Start(spec);
+  LevelRecipe recipe;
+  recipe.Cols = 7;
+  recipe.Rows = 6;
+  recipe.Blocks.push_back({0, 0, 7, 6, 2});
+  recipe.Units = {{0, 0, 20, 2, false}, {1, 0, 22, 2, false}};
+  Start(recipe);
   const auto result = Playthrough::PlayCurrentLevel(*session);
   ASSERT_EQ(result.Outcome, Playthrough::PlayOutcome::Won);
   EXPECT_EQ(CountLog("sfx:sfx_train_arrive"), 6);
@@ -227,15 +227,15 @@ TEST_F(SessionTest, WholeLevelSoundsAndCoins) {
 
 // An opening biscuit or gift box plays its sound; a revealed mystery mask plays none.
 TEST_F(SessionTest, CoversOpeningDuringPlay) {
-  LevelSpec spec;
-  spec.Cols = 4;
-  spec.Rows = 3;
-  spec.Blocks.push_back({0, 0, 4, 3, 1});
-  spec.Biscuits.push_back({3, 0, 1, 1, -1, 2});
-  spec.GiftBoxes.push_back({0, 0, 1, 1, 1, 3});
-  spec.MysteryMasks.push_back({1, 1, 2, 1});
-  spec.Units = {{0, 0, 12, 1, false}};
-  Start(spec);
+  LevelRecipe recipe;
+  recipe.Cols = 4;
+  recipe.Rows = 3;
+  recipe.Blocks.push_back({0, 0, 4, 3, 1});
+  recipe.Biscuits.push_back({3, 0, 1, 1, -1, 2});
+  recipe.GiftBoxes.push_back({0, 0, 1, 1, 1, 3});
+  recipe.MysteryMasks.push_back({1, 1, 2, 1});
+  recipe.Units = {{0, 0, 12, 1, false}};
+  Start(recipe);
   EXPECT_EQ(Playthrough::PlayCurrentLevel(*session).Outcome, Playthrough::PlayOutcome::Won);
   EXPECT_EQ(CountLog("sfx:sfx_unlock"), 2);
   std::vector<std::string> sounds;
@@ -245,8 +245,8 @@ TEST_F(SessionTest, CoversOpeningDuringPlay) {
 }
 
 TEST_F(SessionTest, ListenersSurviveLevelStartsAndCanBeRemoved) {
-  LevelSpec a = OneColourLevel();
-  Make({GroupSpec{11, {a, a}}});
+  LevelRecipe a = OneColourLevel();
+  Make({GroupRecipe{11, {a, a}}});
   int starts = 0;
   const EventToken t = session->OnLevelStarted.Add([&] { ++starts; });
   session->StartLevel(11, 1);

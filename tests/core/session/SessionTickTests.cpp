@@ -11,13 +11,13 @@ using Playthrough::FrameTime;
 
 // Colour 1 on the board; every unit is colour 0, which has no block, so a parked unit can never
 // send a worker.
-LevelSpec UselessUnitsLevel(int columns) {
-  LevelSpec spec;
-  spec.Cols = 3;
-  spec.Rows = 1;
-  spec.Blocks.push_back({0, 0, 3, 1, 1});
-  for (int c = 0; c < columns; ++c) spec.Units.push_back({c, 0, 3, 0, false});
-  return spec;
+LevelRecipe UselessUnitsLevel(int columns) {
+  LevelRecipe recipe;
+  recipe.Cols = 3;
+  recipe.Rows = 1;
+  recipe.Blocks.push_back({0, 0, 3, 1, 1});
+  for (int c = 0; c < columns; ++c) recipe.Units.push_back({c, 0, 3, 0, false});
+  return recipe;
 }
 
 void ParkFronts(GameSessionController& s, int count) {
@@ -25,10 +25,10 @@ void ParkFronts(GameSessionController& s, int count) {
 }
 
 TEST_F(SessionTest, EmptyLevelIsWonByTheFirstTickAndStaysWon) {
-  LevelSpec spec;
-  spec.Cols = 4;
-  spec.Rows = 4;
-  Start(spec);
+  LevelRecipe recipe;
+  recipe.Cols = 4;
+  recipe.Rows = 4;
+  Start(recipe);
   session->Tick(FrameTime);
   EXPECT_EQ(session->Status(), SessionStatus::Won);
   EXPECT_EQ(session->Coins, 200);
@@ -42,8 +42,8 @@ TEST_F(SessionTest, EmptyLevelIsWonByTheFirstTickAndStaysWon) {
 // The balance is a 32-bit integer that anyone may set: the win reward wraps rather than
 // overflowing.
 TEST_F(SessionTest, WinRewardWrapsAtTheTopOfTheCoinRange) {
-  LevelSpec spec;
-  Start(spec);
+  LevelRecipe recipe;
+  Start(recipe);
   session->Coins = std::numeric_limits<int>::max() - 49;
   session->Tick(FrameTime);
   ASSERT_EQ(session->Status(), SessionStatus::Won);
@@ -113,9 +113,9 @@ TEST_F(SessionTest, AWalkingUnitOrASelectionRestartsTheLossTimer) {
 }
 
 TEST_F(SessionTest, FreeSlotWithOnlyLocksAtTheFrontsIsLost) {
-  LevelSpec spec = UselessUnitsLevel(0);
-  spec.Units = {{0, 0, 0, 5, true}, {1, 0, 0, -1, true}, {1, 1, 3, 1, false}};
-  Start(spec);
+  LevelRecipe recipe = UselessUnitsLevel(0);
+  recipe.Units = {{0, 0, 0, 5, true}, {1, 0, 0, -1, true}, {1, 1, 3, 1, false}};
+  Start(recipe);
   Ticks(8, 0.05f);
   EXPECT_EQ(session->Status(), SessionStatus::Playing);
   session->Tick(0.05f);
@@ -135,11 +135,11 @@ TEST_F(SessionTest, EmptyWarehouseWithUselessParkedUnitIsNeitherWonNorLost) {
 TEST_F(SessionTest, LinkedFrontsThatCannotFitAreADeadlock) {
   for (int parked : {3, 4}) {
     SCOPED_TRACE(parked);
-    LevelSpec spec = UselessUnitsLevel(parked);
-    spec.Units.push_back({5, 0, 3, 1, false});
-    spec.Units.push_back({6, 0, 3, 1, false});
-    spec.LinkedGroups.push_back({{5, 0}, {6, 0}});
-    Start(spec);
+    LevelRecipe recipe = UselessUnitsLevel(parked);
+    recipe.Units.push_back({5, 0, 3, 1, false});
+    recipe.Units.push_back({6, 0, 3, 1, false});
+    recipe.LinkedGroups.push_back({{5, 0}, {6, 0}});
+    Start(recipe);
     ParkFronts(*session, parked);
     Ticks(9, 0.05f);
     // Two free slots let the group go; one does not.
@@ -167,8 +167,8 @@ TEST_F(SessionTest, AimingSuperPigFreezesTheLevel) {
 }
 
 TEST_F(SessionTest, SpeedSwitchTogglesInEveryStatus) {
-  LevelSpec spec;
-  Start(spec);
+  LevelRecipe recipe;
+  Start(recipe);
   struct Case {
     float From, To;
     bool Result;

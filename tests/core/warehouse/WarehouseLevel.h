@@ -10,6 +10,7 @@
 #include "core/values/GridCoord.h"
 #include "core/values/LevelConfigData.h"
 #include "core/warehouse/OpsModel.h"
+#include "support/LevelBuilders.h"
 
 namespace Brindlemoor::Core::Testing {
 
@@ -20,23 +21,13 @@ class WarehouseLevel {
   LevelConfigData Cfg;
 
   int Shooter(int col, int row, int color, int ammo = 3) {
-    ShooterUnitConfig rec;
-    rec.IsLock = false;
-    rec.Col = col;
-    rec.Row = row;
-    rec.Color = color;
-    rec.BulletCount = ammo;
-    Cfg.WarehouseUnits.push_back(rec);
+    Cfg.WarehouseUnits.push_back(Unit(col, row, color, ammo));
     return static_cast<int>(Cfg.WarehouseUnits.size());
   }
 
+  // A lock carries no ammunition.
   int Lock(int col, int row, int color = -1) {
-    ShooterUnitConfig rec;
-    rec.IsLock = true;
-    rec.Col = col;
-    rec.Row = row;
-    rec.Color = color;
-    Cfg.WarehouseUnits.push_back(rec);
+    Cfg.WarehouseUnits.push_back(Unit(col, row, color, 0, true));
     return static_cast<int>(Cfg.WarehouseUnits.size());
   }
 

@@ -485,11 +485,8 @@ TEST(HamalSimulationTest, RoutesRunOverTheBridgeAroundTheRimAndBack) {
 TEST(HamalSimulationTest, ManualSpeedScalesWorkersButNotBoardTimers) {
   WorkerWorld world;
   LevelConfigData cfg = Level(4, 4, {Block(0, 0, 0)}, WithSpare({Unit(0, 0, 0, 1)}));
-  PipeConfig pipe;  // refills the lifted cell with a block that stays invincible for 4 s
-  pipe.X = 2;
-  pipe.Y = 2;
-  pipe.Queue.push_back(PipeStageConfig{0, 1});
-  cfg.Pipes.push_back(pipe);
+  // The pipe refills the lifted cell with a block that stays invincible for 4 s.
+  cfg.Pipes.push_back(Pipe(2, 2, 1, {{0, 1}}));
   world.Start(cfg);
   world.Sim->ManualSpeedMultiplier = 2.0f;
   world.Park(1);

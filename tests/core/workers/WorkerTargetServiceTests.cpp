@@ -73,15 +73,8 @@ TEST(WorkerTargetServiceTest, OnlyFreeReachableUncoveredBlocksOfTheColourQualify
                                   Block(3, 2, 0),
                               },
                               {});
-  MysteryMaskConfig mask;
-  mask.X = 4;
-  mask.Y = 0;
-  cfg.MysteryMasks.push_back(mask);
-  PipeConfig pipe;
-  pipe.X = 6;
-  pipe.Y = 0;
-  pipe.Queue.push_back(PipeStageConfig{0, 2});
-  cfg.Pipes.push_back(pipe);
+  cfg.MysteryMasks.push_back(Mystery(4, 0, 1, 1));
+  cfg.Pipes.push_back(Pipe(6, 0, 1, {{0, 2}}));
   BoardModel board;
   board.LaunchLevel(cfg);
   ASSERT_TRUE(board.ReserveCell(GridCoord(2, 0), false));

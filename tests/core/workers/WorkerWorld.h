@@ -12,38 +12,9 @@
 #include "core/warehouse/OpsModel.h"
 #include "core/workers/HamalSimulation.h"
 #include "core/workers/TrainController.h"
+#include "support/LevelBuilders.h"
 
 namespace Brindlemoor::Core::Testing {
-
-inline PixelBlockConfig Block(int x, int y, int color, int w = 1, int h = 1) {
-  PixelBlockConfig b;
-  b.X = x;
-  b.Y = y;
-  b.Width = w;
-  b.Height = h;
-  b.Color = color;
-  return b;
-}
-
-inline ShooterUnitConfig Unit(int col, int row, int color, int ammo) {
-  ShooterUnitConfig u;
-  u.Col = col;
-  u.Row = row;
-  u.Color = color;
-  u.BulletCount = ammo;
-  return u;
-}
-
-inline LevelConfigData Level(int cols, int rows, std::vector<PixelBlockConfig> blocks,
-                             std::vector<ShooterUnitConfig> units, int traySlots = 5) {
-  LevelConfigData cfg;
-  cfg.BoardCols = cols;
-  cfg.BoardRows = rows;
-  cfg.TraySlotCount = traySlots;
-  cfg.NormalPixels = std::move(blocks);
-  cfg.WarehouseUnits = std::move(units);
-  return cfg;
-}
 
 struct WorkerWorld {
   static constexpr float AreaWidth = 915.0f;

@@ -80,16 +80,16 @@ TEST(PlaythroughGeometryTests, CarriageAndBridgePoints) {
 
 // Two colours in stripes, one of them hidden behind the other until the first is cleared, and a
 // linked pair: the bot has to wait for the blocked colour and fit the pair.
-LevelSpec BotLevel() {
-  LevelSpec spec;
-  spec.Cols = 4;
-  spec.Rows = 4;
-  spec.Blocks.push_back({0, 0, 4, 4, 1});
-  spec.Blocks.push_back({1, 1, 2, 2, 2});
-  spec.Units = {{0, 0, 4, 2, false}, {1, 0, 5, 1, false}, {2, 0, 5, 1, false}, {1, 1, 2, 3, false}};
-  spec.LinkedGroups.push_back({{1, 0}, {2, 0}});
-  spec.Blocks.push_back({0, 3, 2, 1, 3});
-  return spec;
+LevelRecipe BotLevel() {
+  LevelRecipe recipe;
+  recipe.Cols = 4;
+  recipe.Rows = 4;
+  recipe.Blocks.push_back({0, 0, 4, 4, 1});
+  recipe.Blocks.push_back({1, 1, 2, 2, 2});
+  recipe.Units = {{0, 0, 4, 2, false}, {1, 0, 5, 1, false}, {2, 0, 5, 1, false}, {1, 1, 2, 3, false}};
+  recipe.LinkedGroups.push_back({{1, 0}, {2, 0}});
+  recipe.Blocks.push_back({0, 3, 2, 1, 3});
+  return recipe;
 }
 
 PlayResult PlayBotLevel(int seed) {
@@ -111,9 +111,9 @@ TEST(PlaythroughBotTests, WinsAndIsDeterministic) {
 }
 
 TEST(PlaythroughBotTests, ReportsALevelThatCannotBeFinished) {
-  LevelSpec spec = BotLevel();
-  spec.Units[0].Ammo = 2;  // too little for the four blocks of colour 2
-  const std::string zip = BuildGroup11Bundle({spec});
+  LevelRecipe recipe = BotLevel();
+  recipe.Units[0].Ammo = 2;  // too little for the four blocks of colour 2
+  const std::string zip = BuildGroup11Bundle({recipe});
   Core::ZipLevelStore store(zip);
   Core::GameSessionController session(store, nullptr, FixedSeed);
   GeometryBinder binder(session);
@@ -126,13 +126,13 @@ TEST(PlaythroughBotTests, ReportsALevelThatCannotBeFinished) {
 // Part of the ammunition stands behind a lock that no key on the board opens: only a grab saves
 // the level, and only where the prop is unlocked.
 TEST(PlaythroughBotTests, GrabsAUnitBehindALockAsALastResort) {
-  LevelSpec spec;
-  spec.Cols = 3;
-  spec.Rows = 3;
-  spec.Blocks.push_back({0, 0, 3, 3, 1});
-  spec.Keys.push_back({1, 1, 1, 1, 6});  // fits no lock
-  spec.Units = {{0, 0, 0, 5, true}, {0, 1, 4, 1, false}, {1, 0, 5, 1, false}};
-  const std::string zip = BuildGroup11Bundle(std::vector<LevelSpec>(14, spec));
+  LevelRecipe recipe;
+  recipe.Cols = 3;
+  recipe.Rows = 3;
+  recipe.Blocks.push_back({0, 0, 3, 3, 1});
+  recipe.Keys.push_back({1, 1, 1, 1, 6});  // fits no lock
+  recipe.Units = {{0, 0, 0, 5, true}, {0, 1, 4, 1, false}, {1, 0, 5, 1, false}};
+  const std::string zip = BuildGroup11Bundle(std::vector<LevelRecipe>(14, recipe));
   Core::ZipLevelStore store(zip);
   for (int level : {13, 14}) {
     for (bool useGrab : {false, true}) {
