@@ -26,7 +26,10 @@ LevelConfigData ScatteredGroupsLevel(std::uint64_t seed) {
   for (int c = 0; c < Cols; ++c) {
     for (int r = 0; r < Rows; ++r) {
       bool lock = rng.Next(20) == 0;
-      cfg.WarehouseUnits.push_back(Testing::Unit(c, r, rng.Next(8), 3 + rng.Next(20), lock));
+      // Separate statements: argument evaluation order is unspecified, the level must not be.
+      const int color = rng.Next(8);
+      const int ammo = 3 + rng.Next(20);
+      cfg.WarehouseUnits.push_back(Testing::Unit(c, r, color, ammo, lock));
       if (lock) continue;
       if (rng.Next(10) == 0) cfg.MysteryPigs.emplace_back(c, r);
       free.emplace_back(c, r);
