@@ -50,6 +50,12 @@ GameSessionController::~GameSessionController() = default;
 
 void GameSessionController::Toast(const std::string& text) { OnToast.Raise(text); }
 
+// A refusal the player should see: the toast first, then the shake sound.
+void GameSessionController::RefuseWithToast(const std::string& text) {
+  Toast(text);
+  Sfx("sfx_locked_shake");
+}
+
 void GameSessionController::Sfx(const char* key) {
   if (OnPlaySfx.HasListeners()) OnPlaySfx.Raise(std::string(key));
 }
@@ -208,8 +214,7 @@ bool GameSessionController::TryUseOrToggleProp(PropType type, bool allowCoinPurc
   PropInfo& row = Props[PropIndex(type)];
 
   if (!IsPropUnlocked(type)) {
-    Toast("Unlocks at Level " + std::to_string(row.UnlockLevel));
-    Sfx("sfx_locked_shake");
+    RefuseWithToast("Unlocks at Level " + std::to_string(row.UnlockLevel));
     return false;
   }
   if (_activeSelectionProp == type) {
@@ -221,8 +226,7 @@ bool GameSessionController::TryUseOrToggleProp(PropType type, bool allowCoinPurc
       Coins -= row.CoinPrice;
       ++row.Count;
     } else {
-      Toast("Need " + std::to_string(row.CoinPrice) + " coins");
-      Sfx("sfx_locked_shake");
+      RefuseWithToast("Need " + std::to_string(row.CoinPrice) + " coins");
       return false;
     }
   }
@@ -241,8 +245,7 @@ bool GameSessionController::TryUseOrToggleProp(PropType type, bool allowCoinPurc
         _failDebounceTimer = 0.0f;
         return true;
       }
-      Toast("Max tray slots (8) reached");
-      Sfx("sfx_locked_shake");
+      RefuseWithToast("Max tray slots (8) reached");
       return false;
     }
     case PropType::Shuffle:
@@ -252,8 +255,7 @@ bool GameSessionController::TryUseOrToggleProp(PropType type, bool allowCoinPurc
         _failDebounceTimer = 0.0f;
         return true;
       }
-      Toast("Nothing to shuffle");
-      Sfx("sfx_locked_shake");
+      RefuseWithToast("Nothing to shuffle");
       return false;
     case PropType::Grab:
       if (_ops->HasAnyWarehouseUnits() && _ops->CountAvailableSlots() > 0) {
@@ -261,8 +263,7 @@ bool GameSessionController::TryUseOrToggleProp(PropType type, bool allowCoinPurc
         Sfx("sfx_ui_click");
         return true;
       }
-      Toast("No free tray slot for Grab");
-      Sfx("sfx_locked_shake");
+      RefuseWithToast("No free tray slot for Grab");
       return false;
     case PropType::SuperPig:
       _activeSelectionProp = PropType::SuperPig;
@@ -360,8 +361,7 @@ bool GameSessionController::TryExpandTrayByCoins() {
   if (_status != SessionStatus::Playing) return false;
   if (!_currentLevelConfig) return false;
   if (Coins < DefaultTrayExpandCoinCost) {
-    Toast("Need " + std::to_string(DefaultTrayExpandCoinCost) + " coins");
-    Sfx("sfx_locked_shake");
+    RefuseWithToast("Need " + std::to_string(DefaultTrayExpandCoinCost) + " coins");
     return false;
   }
   if (_ops->TryExpandTraySlot(3)) {
@@ -370,8 +370,7 @@ bool GameSessionController::TryExpandTrayByCoins() {
     _failDebounceTimer = 0.0f;
     return true;
   }
-  Toast("Max tray slots (8) reached");
-  Sfx("sfx_locked_shake");
+  RefuseWithToast("Max tray slots (8) reached");
   return false;
 }
 

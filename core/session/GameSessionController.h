@@ -115,6 +115,7 @@ class GameSessionController {
   void CheckWinOrFail(float dt);
   void ConsumePropCharge(PropType type);
   void Toast(const std::string& text);
+  void RefuseWithToast(const std::string& text);
   void Sfx(const char* key);
 
   const ZipLevelStore* _levelStore;
