@@ -1,0 +1,263 @@
+#include "engine/platform/Application.h"
+
+#include "engine/platform/Audio.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/KeyValueStore.h"
+#include "engine/platform/Resources.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/Time.h"
+#include "engine/render/Renderer2D.h"
+#include "engine/scene/ErrorBoundary.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/DebugText.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace Brindlemoor::Engine {
+
+namespace {
+
+Application* g_current = nullptr;
+
+// A frame that took longer than this (a breakpoint, a dragged window) counts as this long.
+constexpr float MaxRealDeltaTime = 1.0f / 3.0f;
+constexpr double FallbackFrameSeconds = 1.0 / 60.0;
+// Presents faster than this on average mean vsync is not really waiting.
+constexpr double VsyncProbeMinSeconds = 0.008;
+constexpr int VsyncProbeFrames = 12;
+
+void SetEnvDefault(const char* name, const char* value) {
+    const char* current = SDL_getenv(name);
+    if (current == nullptr || *current == '\0') SDL_setenv(name, value, 1);
+}
+
+}  // namespace
+
+std::uint32_t Screenshot::At(int x, int yTop) const {
+    if (x < 0 || yTop < 0 || x >= Width || yTop >= Height) return 0;
+    const std::size_t i = (static_cast<std::size_t>(yTop) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 4;
+    return (std::uint32_t{Rgba[i]} << 24) | (std::uint32_t{Rgba[i + 1]} << 16) | (std::uint32_t{Rgba[i + 2]} << 8) | Rgba[i + 3];
+}
+
+Color Screenshot::ColorAt(int x, int yTop) const {
+    const std::uint32_t p = At(x, yTop);
+    return Color::FromBytes(static_cast<std::uint8_t>(p >> 24), static_cast<std::uint8_t>(p >> 16),
+                            static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p));
+}
+
+Application::Application(const ApplicationOptions& options) : _options(options), _previous(g_current) {
+    g_current = this;
+    if (_options.Headless) {
+        SetEnvDefault("SDL_VIDEODRIVER", "dummy");
+        SetEnvDefault("SDL_AUDIODRIVER", "dummy");
+        if (_options.FixedDeltaTime <= 0.0f) _options.FixedDeltaTime = 1.0f / 60.0f;
+        if (_options.Width <= 0 || _options.Height <= 0) {
+            _options.Width = 540;
+            _options.Height = 960;
+        }
+    }
+    if (!_options.ResourceRoot.empty()) Resources::SetRoot(_options.ResourceRoot);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        _initError = std::string("video could not start: ") + SDL_GetError();
+        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        return;
+    }
+    IMG_Init(IMG_INIT_PNG);
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+
+    int w = _options.Width;
+    int h = _options.Height;
+    if (w <= 0 || h <= 0) {
+        // The largest 9:16 portrait that fits the usable area.
+        SDL_Rect usable{0, 0, 540, 960};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 540, 960};
+        h = usable.h;
+        w = h * 9 / 16;
+        if (w > usable.w) {
+            w = usable.w;
+            h = w * 16 / 9;
+        }
+    }
+    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
+    if (!_options.Headless) flags |= SDL_WINDOW_RESIZABLE;
+    _window = SDL_CreateWindow(_options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (_window == nullptr) {
+        _initError = std::string("window could not open: ") + SDL_GetError();
+        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        return;
+    }
+    std::string driver = _options.RendererDriver;
+    if (driver.empty() && _options.Headless && std::string(SDL_GetCurrentVideoDriver()) == "dummy") driver = "software";
+    Uint32 rflags = 0;
+    if (driver == "software") {
+        rflags = SDL_RENDERER_SOFTWARE;
+    } else {
+        if (!driver.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
+        if (!_options.Headless) rflags |= SDL_RENDERER_PRESENTVSYNC;
+    }
+    _renderer = SDL_CreateRenderer(_window, -1, rflags);
+    if (_renderer == nullptr && rflags != SDL_RENDERER_SOFTWARE) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+    if (_renderer == nullptr) {
+        _initError = std::string("renderer could not start: ") + SDL_GetError();
+        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        return;
+    }
+    Renderer2D::BumpRendererEpoch();
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(_renderer, &ow, &oh);
+    Screen::SetOutputSize(ow, oh);
+
+    KeyValueStore::OpenCurrent(_options.DataDir);
+    if (_options.OpenAudio) Audio::Open();
+    Input::Clear();
+    Time::Reset();
+    ErrorBoundary::SetStartupPhase(true);
+    _lastTicks = SDL_GetPerformanceCounter();
+}
+
+Application::~Application() {
+    Audio::Close();
+    if (_renderer != nullptr) {
+        SDL_DestroyRenderer(_renderer);
+        Renderer2D::BumpRendererEpoch();  // every GPU copy died with it
+    }
+    if (_window != nullptr) SDL_DestroyWindow(_window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    g_current = _previous;
+}
+
+Application* Application::Current() { return g_current; }
+bool Application::IsHeadless() { return g_current != nullptr && g_current->_options.Headless; }
+
+std::string Application::RendererName() const {
+    SDL_RendererInfo info{};
+    if (_renderer == nullptr || SDL_GetRendererInfo(_renderer, &info) != 0) return "";
+    return info.name != nullptr ? info.name : "";
+}
+
+void Application::ToggleFullscreen() {
+    if (_window == nullptr) return;
+    const bool full = (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Application::PumpEvents() {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(_window, &ww, &wh);
+    SDL_GetRendererOutputSize(_renderer, &ow, &oh);
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) {
+        if (e.type == SDL_QUIT) {
+            _quit = true;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            _quit = true;
+        } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
+            ToggleFullscreen();
+        }
+        Input::HandleEvent(e, ww, wh, ow, oh);
+    }
+    SDL_GetRendererOutputSize(_renderer, &ow, &oh);
+    Screen::SetOutputSize(ow, oh);
+}
+
+void Application::DrawFrame(Scene* scene) {
+    if (scene != nullptr) {
+        Renderer2D::DrawScene(*scene, _renderer);
+    } else {
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(_renderer);
+    }
+    // A failed start-up stays readable in the window.
+    if (!ErrorBoundary::StartupError().empty()) DebugText::DrawMessage(_renderer, ErrorBoundary::StartupError());
+}
+
+void Application::ReadBack() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_renderer, &w, &h);
+    _lastFrame.Width = w;
+    _lastFrame.Height = h;
+    _lastFrame.Rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, _lastFrame.Rgba.data(), w * 4) != 0) {
+        std::fprintf(stderr, "warning: could not read the frame back: %s\n", SDL_GetError());
+    }
+}
+
+bool Application::StepFrame() {
+    if (!Ok()) return false;
+    Input::BeginFrame();
+    PumpEvents();
+
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    float dt = _options.FixedDeltaTime;
+    if (dt <= 0.0f) {
+        dt = static_cast<float>(static_cast<double>(now - _lastTicks) / static_cast<double>(SDL_GetPerformanceFrequency()));
+        dt = std::min(dt, MaxRealDeltaTime);
+    }
+    _lastTicks = now;
+    Time::Advance(dt);
+    _frameStart = now;
+
+    Scene* scene = Scene::Current();
+    if (scene != nullptr) {
+        scene->RunUpdate();
+        scene->RunLateUpdate();
+    }
+    DrawFrame(scene);
+    if (_readBackEveryFrame) ReadBack();
+    SDL_RenderPresent(_renderer);
+    if (scene != nullptr) scene->EndFrame();
+    ErrorBoundary::SetStartupPhase(false);
+    Pace();
+    return !_quit;
+}
+
+void Application::Pace() {
+    if (_options.Headless) return;
+    const double frame = static_cast<double>(SDL_GetPerformanceCounter() - _frameStart) / static_cast<double>(SDL_GetPerformanceFrequency());
+    if (_probedFrames < VsyncProbeFrames) {
+        _probeSeconds += frame;
+        if (++_probedFrames == VsyncProbeFrames) _vsyncPaces = _probeSeconds / VsyncProbeFrames >= VsyncProbeMinSeconds;
+        if (_probedFrames > 1 && !_vsyncPaces && frame < FallbackFrameSeconds) {
+            SDL_Delay(static_cast<Uint32>((FallbackFrameSeconds - frame) * 1000.0));
+        }
+        return;
+    }
+    if (!_vsyncPaces && frame < FallbackFrameSeconds) SDL_Delay(static_cast<Uint32>((FallbackFrameSeconds - frame) * 1000.0));
+}
+
+int Application::Run(int maxFrames) {
+    int frames = 0;
+    while (!_quit && (maxFrames < 0 || frames < maxFrames)) {
+        if (!StepFrame()) break;
+        ++frames;
+    }
+    if (!Ok()) return 1;
+    return (_options.Headless && ErrorBoundary::Count() > 0) ? 1 : 0;
+}
+
+Screenshot Application::Capture() {
+    if (!Ok()) return {};
+    DrawFrame(Scene::Current());
+    ReadBack();
+    return _lastFrame;
+}
+
+bool Application::SaveScreenshot(const std::filesystem::path& file) {
+    if (!Ok()) return false;
+    if (!_readBackEveryFrame || _lastFrame.Rgba.empty()) Capture();
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(_lastFrame.Rgba.data(), _lastFrame.Width, _lastFrame.Height, 32,
+                                                        _lastFrame.Width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (s == nullptr) return false;
+    const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
+    SDL_FreeSurface(s);
+    if (!ok) std::fprintf(stderr, "error: screenshot %s could not be written: %s\n", file.string().c_str(), IMG_GetError());
+    return ok;
+}
+
+}  // namespace Brindlemoor::Engine

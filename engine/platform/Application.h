@@ -1,0 +1,120 @@
+#pragma once
+// The window (or a headless stand-in), the renderer and the main loop.
+//
+//   ApplicationOptions o; o.Headless = true; o.Width = 540; o.Height = 960; o.FixedDeltaTime = 1/60.f;
+//   Application app(o);            // SDL, window, renderer, audio (dummy when headless)
+//   Scene scene;                   // current scene
+//   ... build objects ...
+//   app.StepFrame();               // events -> input -> clock -> Update -> LateUpdate -> draw -> present -> free
+//   app.SaveScreenshot("out.png"); // the last frame drawn, as PNG
+//
+// Headless: SDL_VIDEODRIVER and SDL_AUDIODRIVER "dummy" (unless already set, e.g. "offscreen" for
+// Mesa), software renderer, no sleeping, fixed step. Windowed: portrait, resizable, high-DPI,
+// opening at the largest 9:16 size that fits the display's usable bounds (or Width x Height when
+// given), F11 toggles fullscreen, closing the window quits; vsync where it really paces the
+// frames, otherwise a 60 Hz delay.
+
+#include "engine/scene/Math.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace Brindlemoor::Engine {
+
+class Scene;
+
+struct ApplicationOptions {
+    std::string Title = "Brindlemoor";
+    bool Headless = false;
+    // 0: headless 540x960, windowed the largest 9:16 that fits.
+    int Width = 0;
+    int Height = 0;
+    // > 0: every frame lasts exactly this long (headless default 1/60 s); 0: the real clock, a
+    // frame counting at most 1/3 s (after a stall or a dragged window).
+    float FixedDeltaTime = 0.0f;
+    // "" lets SDL choose (accelerated where it can); "software" forces the software renderer.
+    std::string RendererDriver;
+    // Folder of the key-value store (nullopt: SDL_GetPrefPath).
+    std::optional<std::filesystem::path> DataDir;
+    // Resources root (empty: leave Resources as it is).
+    std::filesystem::path ResourceRoot;
+    bool OpenAudio = true;
+};
+
+// Pixels read back from the renderer: RGBA bytes, row 0 at the top.
+struct Screenshot {
+    int Width = 0;
+    int Height = 0;
+    std::vector<std::uint8_t> Rgba;
+    // Pixel at (x, y) with y from the TOP, as 0xRRGGBBAA.
+    std::uint32_t At(int x, int yTop) const;
+    Color ColorAt(int x, int yTop) const;
+};
+
+class Application {
+public:
+    explicit Application(const ApplicationOptions& options);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application* Current();
+    static bool IsHeadless();
+
+    // False when the window or renderer could not be made (the message says why).
+    bool Ok() const { return _renderer != nullptr; }
+    const std::string& InitError() const { return _initError; }
+
+    // One frame of Scene::Current(); false once quitting was asked for (window closed, Quit()).
+    bool StepFrame();
+    // Frames until quit or maxFrames (< 0: no limit). Returns the process exit code: 0, or 1 when
+    // headless and any error was caught.
+    int Run(int maxFrames = -1);
+    void Quit() { _quit = true; }
+    bool QuitRequested() const { return _quit; }
+
+    // The last frame drawn. SaveScreenshot writes it as PNG (false on failure).
+    bool SaveScreenshot(const std::filesystem::path& file);
+    const Screenshot& LastFrame() const { return _lastFrame; }
+    // Draws the current scene now (no update) and reads it back.
+    Screenshot Capture();
+
+    void ToggleFullscreen();
+    SDL_Renderer* Renderer() const { return _renderer; }
+    SDL_Window* Window() const { return _window; }
+    const ApplicationOptions& Options() const { return _options; }
+    std::string RendererName() const;
+
+private:
+    void PumpEvents();
+    void DrawFrame(Scene* scene);
+    void ReadBack();
+    void Pace();
+
+    ApplicationOptions _options;
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    std::string _initError;
+    Screenshot _lastFrame;
+    bool _quit = false;
+    bool _vsyncPaces = false;
+    int _probedFrames = 0;
+    double _probeSeconds = 0.0;
+    bool _readBackEveryFrame = false;
+    std::uint64_t _lastTicks = 0;
+    std::uint64_t _frameStart = 0;
+    Application* _previous = nullptr;
+
+public:
+    // Read back every frame (makes LastFrame() valid for SaveScreenshot at any time). Off by
+    // default for speed; SaveScreenshot without it re-reads the last frame drawn via Capture().
+    void SetReadBackEveryFrame(bool on) { _readBackEveryFrame = on; }
+};
+
+}  // namespace Brindlemoor::Engine

@@ -1,0 +1,192 @@
+#include "engine/platform/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace Brindlemoor::Engine {
+
+namespace {
+
+// Channels 0..SourceChannels-1 belong to audio sources (music); the rest take effects.
+constexpr int TotalChannels = 32;
+constexpr int SourceChannels = 4;
+constexpr int EffectGroup = 1;
+
+struct State {
+    bool Open = false;
+    bool Warned = false;
+    bool SubsystemUp = false;
+    std::uint64_t Epoch = 0;
+    int EffectsStarted = 0;
+    bool SourceChannelUsed[SourceChannels] = {};
+};
+State g_audio;
+
+int ToMixVolume(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return MIX_MAX_VOLUME;
+    return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
+}
+
+bool TryOpen() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    g_audio.SubsystemUp = true;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_audio.SubsystemUp = false;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+AudioClip::AudioClip(std::string name, std::vector<std::uint8_t> fileBytes)
+    : _name(std::move(name)), _bytes(std::move(fileBytes)) {}
+
+AudioClip::~AudioClip() {
+    if (_chunk != nullptr) Mix_FreeChunk(_chunk);
+}
+
+Mix_Chunk* AudioClip::Chunk() {
+    if (!Audio::IsOpen()) return nullptr;
+    if (_deviceEpoch != Audio::DeviceEpoch()) {
+        if (_chunk != nullptr) Mix_FreeChunk(_chunk);
+        _chunk = nullptr;
+        _triedDecode = false;
+        _deviceEpoch = Audio::DeviceEpoch();
+    }
+    if (_chunk == nullptr && !_triedDecode) {
+        _triedDecode = true;
+        SDL_RWops* rw = SDL_RWFromConstMem(_bytes.data(), static_cast<int>(_bytes.size()));
+        _chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        if (_chunk == nullptr) std::fprintf(stderr, "warning: sound %s could not be decoded: %s\n", _name.c_str(), Mix_GetError());
+    }
+    return _chunk;
+}
+
+bool Audio::Open(const std::string& fallbackDriver) {
+    if (g_audio.Open) return true;
+    bool ok = TryOpen();
+    if (!ok && !fallbackDriver.empty()) {
+        SDL_setenv("SDL_AUDIODRIVER", fallbackDriver.c_str(), 1);
+        ok = TryOpen();
+    }
+    if (!ok) {
+        if (!g_audio.Warned) {
+            std::fprintf(stderr, "warning: no audio device (%s); running silent\n", SDL_GetError());
+            g_audio.Warned = true;
+        }
+        return false;
+    }
+    Mix_AllocateChannels(TotalChannels);
+    Mix_ReserveChannels(SourceChannels);
+    Mix_GroupChannels(SourceChannels, TotalChannels - 1, EffectGroup);
+    g_audio.Open = true;
+    ++g_audio.Epoch;
+    g_audio.EffectsStarted = 0;
+    return true;
+}
+
+void Audio::Close() {
+    if (g_audio.Open) {
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
+        g_audio.Open = false;
+        ++g_audio.Epoch;
+    }
+    if (g_audio.SubsystemUp) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_audio.SubsystemUp = false;
+    }
+    for (bool& used : g_audio.SourceChannelUsed) used = false;
+}
+
+bool Audio::IsOpen() { return g_audio.Open; }
+int Audio::ChannelCount() { return g_audio.Open ? Mix_AllocateChannels(-1) : 0; }
+
+std::string Audio::DriverName() {
+    if (!g_audio.Open) return "";
+    const char* name = SDL_GetCurrentAudioDriver();
+    return name != nullptr ? name : "";
+}
+
+std::uint64_t Audio::DeviceEpoch() { return g_audio.Epoch; }
+int Audio::EffectsStarted() { return g_audio.EffectsStarted; }
+
+float Audio::ChannelVolume(int channel) {
+    if (!g_audio.Open || channel < 0) return 0.0f;
+    return static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
+}
+
+int Audio::PlayEffect(AudioClip* clip, float volume) {
+    if (clip == nullptr) return -1;
+    ++g_audio.EffectsStarted;
+    Mix_Chunk* chunk = clip->Chunk();
+    if (chunk == nullptr) return -1;
+    int channel = Mix_GroupAvailable(EffectGroup);
+    if (channel < 0) {
+        channel = Mix_GroupOldest(EffectGroup);  // all busy: cut the oldest effect
+        if (channel < 0) return -1;
+        Mix_HaltChannel(channel);
+    }
+    // Volume first, so the effect never starts at the previous effect's volume.
+    Mix_Volume(channel, ToMixVolume(volume));
+    return Mix_PlayChannel(channel, chunk, 0);
+}
+
+void AudioSource::Awake() {
+    if (PlayOnAwake) Play();
+}
+
+void AudioSource::Play() {
+    Stop();
+    if (!Clip) return;
+    _playing = true;
+    _playingClip = Clip.get();
+    Mix_Chunk* chunk = Clip->Chunk();
+    if (chunk == nullptr) return;
+    if (_channel < 0) {
+        for (int i = 0; i < SourceChannels; ++i) {
+            if (!g_audio.SourceChannelUsed[i]) {
+                g_audio.SourceChannelUsed[i] = true;
+                _channel = i;
+                break;
+            }
+        }
+    }
+    if (_channel < 0) return;  // more sources than reserved channels: this one stays silent
+    Mix_Volume(_channel, ToMixVolume(Volume));
+    Mix_PlayChannel(_channel, chunk, Loop ? -1 : 0);
+}
+
+void AudioSource::Stop() {
+    if (_channel >= 0 && Audio::IsOpen()) Mix_HaltChannel(_channel);
+    _playing = false;
+    _playingClip = nullptr;
+}
+
+bool AudioSource::IsPlaying() const {
+    if (!_playing) return false;
+    if (!Audio::IsOpen() || _channel < 0 || _playingClip == nullptr || _playingClip->Chunk() == nullptr) {
+        return Loop;  // silent: a looping source counts as playing until stopped
+    }
+    return Mix_Playing(_channel) != 0 && Mix_GetChunk(_channel) == _playingClip->Chunk();
+}
+
+void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) { Audio::PlayEffect(clip, Volume * volumeScale); }
+
+void AudioSource::Update() {
+    if (_playing && _channel >= 0 && Audio::IsOpen()) Mix_Volume(_channel, ToMixVolume(Volume));
+}
+
+void AudioSource::OnDestroy() {
+    Stop();
+    if (_channel >= 0 && _channel < SourceChannels) g_audio.SourceChannelUsed[_channel] = false;
+    _channel = -1;
+}
+
+}  // namespace Brindlemoor::Engine

@@ -1,0 +1,87 @@
+#pragma once
+// Sound on SDL2_mixer. Audio::Open tries the default device, then SDL's dummy driver; failing
+// both the game runs silent after one warning (never a crash). Clips exist whether or not a device
+// opened, so looking a clip up never depends on the sound hardware.
+//
+// AudioSource (a component) plays its Clip on a channel of its own (music: Loop = true);
+// PlayOneShot plays an effect on a free channel with Volume * volumeScale as that CHANNEL's volume,
+// so overlapping effects keep their own volumes. At least 16 channels; when all are busy the
+// oldest effect is cut.
+
+#include "engine/scene/Component.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Mix_Chunk;
+
+namespace Brindlemoor::Engine {
+
+class AudioClip {
+public:
+    // From the bytes of a WAV (or anything SDL2_mixer reads); decoded when the device is open.
+    AudioClip(std::string name, std::vector<std::uint8_t> fileBytes);
+    ~AudioClip();
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
+    const std::string& Name() const { return _name; }
+    // Engine use: the decoded chunk, or nullptr when silent or undecodable.
+    Mix_Chunk* Chunk();
+
+private:
+    std::string _name;
+    std::vector<std::uint8_t> _bytes;
+    Mix_Chunk* _chunk = nullptr;
+    bool _triedDecode = false;
+    std::uint64_t _deviceEpoch = 0;
+};
+
+class Audio {
+public:
+    // Opens the device (idempotent): the default driver, then fallbackDriver. False when silent.
+    static bool Open(const std::string& fallbackDriver = "dummy");
+    static void Close();
+    static bool IsOpen();
+    static bool IsSilent() { return !IsOpen(); }
+    static int ChannelCount();
+    // Name of the SDL audio driver in use ("" when silent).
+    static std::string DriverName();
+
+    // An effect on a free channel at `volume` (0..1); returns the channel, or -1 (silent/none).
+    static int PlayEffect(AudioClip* clip, float volume);
+    // Effects started since Open (for tests; counts in silent mode too).
+    static int EffectsStarted();
+    static float ChannelVolume(int channel);
+    // Engine use: epoch of the current device, bumped on every Open.
+    static std::uint64_t DeviceEpoch();
+};
+
+class AudioSource : public Component {
+public:
+    std::shared_ptr<AudioClip> Clip;
+    bool Loop = false;
+    float Volume = 1.0f;
+    bool PlayOnAwake = false;
+
+    void Play();
+    void Stop();
+    // Playing its Clip (a looping source stays playing until Stop, also when silent).
+    bool IsPlaying() const;
+    // An effect through this source: channel volume = Volume * volumeScale.
+    void PlayOneShot(AudioClip* clip, float volumeScale = 1.0f);
+    void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.0f) { PlayOneShot(clip.get(), volumeScale); }
+
+    void Awake() override;
+    void Update() override;  // keeps the channel volume in step with Volume
+    void OnDestroy() override;
+
+private:
+    int _channel = -1;
+    bool _playing = false;
+    AudioClip* _playingClip = nullptr;
+};
+
+}  // namespace Brindlemoor::Engine

@@ -1,0 +1,204 @@
+#include "engine/platform/KeyValueStore.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Brindlemoor::Engine {
+
+namespace {
+
+constexpr const char* Header = "brindlemoor-kv 1";
+
+KeyValueStore::SaveStepHook g_hook = nullptr;
+int g_step = 0;
+void Step() {
+    if (g_hook != nullptr) g_hook(++g_step);
+}
+
+std::unique_ptr<KeyValueStore>& CurrentSlot() {
+    static std::unique_ptr<KeyValueStore> store;
+    return store;
+}
+
+bool ValidKey(const std::string& key) {
+    return !key.empty() && key.find_first_of(std::string("\n\r\0", 3)) == std::string::npos;
+}
+
+// nullopt when the text is not a store file we wrote.
+std::optional<std::map<std::string, std::int32_t>> ParseStore(const std::string& text) {
+    std::map<std::string, std::int32_t> values;
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != Header) return std::nullopt;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const auto space = line.find(' ');
+        if (space == std::string::npos || space == 0 || space + 1 >= line.size()) return std::nullopt;
+        std::int32_t v = 0;
+        const char* first = line.data();
+        const char* last = line.data() + space;
+        auto [ptr, ec] = std::from_chars(first, last, v);
+        if (ec != std::errc() || ptr != last) return std::nullopt;
+        values[line.substr(space + 1)] = v;
+    }
+    if (!in.eof()) return std::nullopt;
+    return values;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const std::size_t chunk = std::min(data.size() - done, KeyValueStore::WriteChunk);
+        const ssize_t n = ::write(fd, data.data() + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+        Step();
+    }
+    return true;
+}
+
+}  // namespace
+
+KeyValueStore& KeyValueStore::Current() {
+    auto& slot = CurrentSlot();
+    if (!slot) return OpenCurrent(std::nullopt);
+    return *slot;
+}
+
+KeyValueStore& KeyValueStore::OpenCurrent(std::optional<std::filesystem::path> folder) {
+    std::filesystem::path dir;
+    if (folder) {
+        dir = *folder;
+    } else if (char* pref = SDL_GetPrefPath("Brindlemoor", "Brindlemoor")) {
+        dir = pref;
+        SDL_free(pref);
+    }
+    CurrentSlot() = std::make_unique<KeyValueStore>(dir);
+    return *CurrentSlot();
+}
+
+void KeyValueStore::SetSaveStepHook(SaveStepHook hook) { g_hook = hook; }
+
+KeyValueStore KeyValueStore::InMemory() { return KeyValueStore(std::filesystem::path()); }
+
+KeyValueStore::KeyValueStore(std::filesystem::path folder) {
+    if (folder.empty()) {
+        std::fprintf(stderr, "warning: no folder for the settings; they are kept in memory only\n");
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::fprintf(stderr, "warning: settings folder %s is not usable; settings are kept in memory only\n",
+                     folder.string().c_str());
+        return;
+    }
+    _file = folder / FileName;
+    LoadFile();
+}
+
+void KeyValueStore::LoadFile() {
+    std::error_code ec;
+    // Temporary files of a save that was cut short; the real file is intact, so they can go.
+    const std::string tempPrefix = std::string(FileName) + ".tmp-";
+    for (const auto& entry : std::filesystem::directory_iterator(_file.parent_path(), ec)) {
+        if (entry.path().filename().string().rfind(tempPrefix, 0) == 0) std::filesystem::remove(entry.path(), ec);
+    }
+    if (!std::filesystem::exists(_file, ec)) return;
+    std::ifstream in(_file, std::ios::binary);
+    std::ostringstream text;
+    bool readOk = false;
+    if (in) {
+        text << in.rdbuf();
+        readOk = !in.bad();
+    }
+    if (readOk) {
+        if (auto parsed = ParseStore(text.str())) {
+            _values = std::move(*parsed);
+            return;
+        }
+    }
+    // Keep the unreadable file for the player (or us) to look at; start from the defaults.
+    for (int n = 1; n < 10000; ++n) {
+        std::filesystem::path aside = _file;
+        aside += ".unreadable-" + std::to_string(n);
+        // link() refuses an existing name, so nothing is ever overwritten.
+        if (::link(_file.c_str(), aside.c_str()) == 0) {
+            ::unlink(_file.c_str());
+            _setAside = aside;
+            std::fprintf(stderr, "warning: settings file %s could not be read; moved aside to %s, starting from defaults\n",
+                         _file.string().c_str(), aside.string().c_str());
+            return;
+        }
+        if (errno != EEXIST) break;
+    }
+    std::fprintf(stderr, "warning: settings file %s could not be read nor moved aside; it is left alone and not saved over\n",
+                 _file.string().c_str());
+    _file.clear();
+}
+
+std::int32_t KeyValueStore::GetInt(const std::string& key, std::int32_t defaultValue) const {
+    auto it = _values.find(key);
+    return it == _values.end() ? defaultValue : it->second;
+}
+
+void KeyValueStore::SetInt(const std::string& key, std::int32_t value) {
+    if (!ValidKey(key)) {
+        std::fprintf(stderr, "warning: settings key with a line break or empty is refused\n");
+        return;
+    }
+    _values[key] = value;
+}
+
+bool KeyValueStore::HasKey(const std::string& key) const { return _values.count(key) != 0; }
+void KeyValueStore::DeleteKey(const std::string& key) { _values.erase(key); }
+void KeyValueStore::DeleteAll() { _values.clear(); }
+
+bool KeyValueStore::Save() {
+    if (_file.empty()) return true;
+    std::string data = std::string(Header) + "\n";
+    for (const auto& [key, value] : _values) data += std::to_string(value) + " " + key + "\n";
+
+    std::filesystem::path temp = _file;
+    temp += ".tmp-" + std::to_string(::getpid());
+    g_step = 0;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    if (ok) {
+        Step();
+        ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+        ok = (::close(fd) == 0) && ok;
+        if (ok) Step();
+    }
+    if (ok) ok = ::rename(temp.c_str(), _file.c_str()) == 0;
+    if (ok) {
+        Step();
+        // The rename itself lives in the folder: make it durable too.
+        const int dir = ::open(_file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+        return true;
+    }
+    const int err = errno;
+    ::unlink(temp.c_str());
+    std::fprintf(stderr, "error: settings could not be saved to %s: %s\n", _file.string().c_str(), std::strerror(err));
+    return false;
+}
+
+}  // namespace Brindlemoor::Engine

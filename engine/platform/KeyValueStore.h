@@ -1,0 +1,63 @@
+#pragma once
+// 32-bit integers by key with an explicit Save().
+// Where: "<folder>/settings.kv" for a folder given to Open (the --data-dir), else SDL_GetPrefPath;
+// with neither usable it works in memory and warns once.
+// Save is atomic: a temporary file in the same folder, written, fsync'd, renamed over the old one,
+// then the folder fsync'd; a crash leaves the old file or the new one, never neither.
+// A file that cannot be read is moved aside (renamed to "settings.kv.unreadable-N", never
+// overwritten), reported on stderr, and the store starts from the defaults.
+//
+// File format (UTF-8 text): first line "brindlemoor-kv 1", then one "<int> <key>" per line.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace Brindlemoor::Engine {
+
+class KeyValueStore {
+public:
+    // The program's store (opened by the application; on first use without that, SDL_GetPrefPath).
+    static KeyValueStore& Current();
+    // Replaces the program's store with one in `folder` (nullopt: SDL_GetPrefPath).
+    static KeyValueStore& OpenCurrent(std::optional<std::filesystem::path> folder);
+
+    // A store over "<folder>/settings.kv"; an empty path gives a store in memory.
+    explicit KeyValueStore(std::filesystem::path folder);
+    static KeyValueStore InMemory();
+
+    std::int32_t GetInt(const std::string& key, std::int32_t defaultValue = 0) const;
+    void SetInt(const std::string& key, std::int32_t value);
+    bool HasKey(const std::string& key) const;
+    void DeleteKey(const std::string& key);
+    void DeleteAll();
+    // Writes the file; false (and one stderr line) when it could not. In memory: true, no file.
+    bool Save();
+
+    bool InMemoryOnly() const { return _file.empty(); }
+    const std::filesystem::path& File() const { return _file; }
+    // Where the last unreadable file was moved to, if one was.
+    const std::optional<std::filesystem::path>& SetAsidePath() const { return _setAside; }
+
+    static constexpr const char* FileName = "settings.kv";
+
+    // Crash tests: called at each step of a save (after the temporary file opens, after every
+    // written chunk of WriteChunk bytes, after its fsync, after the rename), with a running count,
+    // so a test can kill the process at an exact point. nullptr (the default) calls nothing.
+    using SaveStepHook = void (*)(int step);
+    static void SetSaveStepHook(SaveStepHook hook);
+    static constexpr std::size_t WriteChunk = 4096;
+
+private:
+    KeyValueStore() = default;
+    void LoadFile();
+
+    std::filesystem::path _file;
+    std::map<std::string, std::int32_t> _values;
+    std::optional<std::filesystem::path> _setAside;
+};
+
+}  // namespace Brindlemoor::Engine

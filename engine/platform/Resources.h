@@ -1,0 +1,48 @@
+#pragma once
+// Resources by path WITHOUT extension below one root folder ("Config/palette" finds
+// "<root>/Config/palette.json" or ".txt"). A missing resource is nullopt/nullptr, never an error.
+// Extensions tried, in order:
+//   text      .json .txt .bytes (and no extension)
+//   bytes     .bytes .bin .zip (and no extension)
+//   texture   .png
+//   audio     .wav .ogg
+//   material  .mat  (see Material::Parse)
+//   font      .ttf .otf
+// Textures, clips and materials are cached by path; a miss is not cached.
+
+#include "engine/platform/Audio.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Font.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Brindlemoor::Engine {
+
+class Resources {
+public:
+    static void SetRoot(std::filesystem::path root);
+    static const std::filesystem::path& Root();
+
+    static std::optional<std::string> LoadText(const std::string& path);
+    static std::optional<std::vector<std::uint8_t>> LoadBytes(const std::string& path);
+    static std::shared_ptr<Texture> LoadTexture(const std::string& path);
+    static std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path);
+    // The shared loaded material; copy it (Material is copyable) before changing it.
+    static std::shared_ptr<const Material> LoadMaterial(const std::string& path);
+
+    // A font file below the root (kept for the program's life), or nullptr. Operating-system
+    // fonts by family name: Font::FromOs.
+    static Font* LoadFont(const std::string& path, int size = 32);
+
+    // The file a path resolves to for the given extensions, if any.
+    static std::optional<std::filesystem::path> Find(const std::string& path, const std::vector<std::string>& extensions);
+    static void ClearCache();
+};
+
+}  // namespace Brindlemoor::Engine

@@ -1,0 +1,32 @@
+#pragma once
+// The draw pass: clears to the main camera's background, draws every live, enabled sprite and
+// mesh renderer of active objects sorted by (SortingOrder, z farther first, creation order),
+// merging neighbours that share a texture into one SDL_RenderGeometry call, then draws the UI
+// canvases over the world in their SortingOrder. Application::StepFrame calls it; tests and the
+// benchmark may call it directly.
+
+#include <cstdint>
+
+struct SDL_Renderer;
+
+namespace Brindlemoor::Engine {
+
+class Scene;
+
+struct RenderStats {
+    int WorldItems = 0;      // sprites and meshes drawn
+    int GeometryCalls = 0;   // SDL_RenderGeometry calls for the world
+    int UiCalls = 0;         // draw calls of the canvases
+    int TextRenders = 0;     // text textures rasterised this frame (cache misses)
+};
+
+class Renderer2D {
+public:
+    static void DrawScene(Scene& scene, SDL_Renderer* renderer);
+    static const RenderStats& LastStats();
+    // Changes every time a renderer is created, so textures know to rebuild their GPU copies.
+    static std::uint64_t RendererEpoch();
+    static void BumpRendererEpoch();
+};
+
+}  // namespace Brindlemoor::Engine

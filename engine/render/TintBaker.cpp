@@ -1,0 +1,138 @@
+#include "engine/render/TintBaker.h"
+
+#include <cmath>
+#include <list>
+#include <map>
+#include <tuple>
+
+namespace Brindlemoor::Engine {
+
+namespace {
+
+float Mix(float a, float b, float t) { return a + (b - a) * t; }
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+struct Key {
+    std::uint64_t TextureId;
+    int X, Y, W, H;
+    std::uint32_t Colors[3];
+    bool operator<(const Key& o) const {
+        return std::tie(TextureId, X, Y, W, H, Colors[0], Colors[1], Colors[2]) <
+               std::tie(o.TextureId, o.X, o.Y, o.W, o.H, o.Colors[0], o.Colors[1], o.Colors[2]);
+    }
+};
+
+std::uint32_t Pack(Color c) {
+    return (std::uint32_t{c.R8()} << 24) | (std::uint32_t{c.G8()} << 16) | (std::uint32_t{c.B8()} << 8) | c.A8();
+}
+
+struct Cache {
+    using Lru = std::list<std::pair<Key, std::shared_ptr<Texture>>>;
+    Lru Order;  // front: most recently used
+    std::map<Key, Lru::iterator> Index;
+    std::size_t Bound = 512;
+    std::size_t Misses = 0;
+};
+
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
+}
+
+void Trim(Cache& c) {
+    while (c.Order.size() > c.Bound) {
+        c.Index.erase(c.Order.back().first);
+        c.Order.pop_back();
+    }
+}
+
+}  // namespace
+
+float TintBaker::SoftLight(float a, float b) {
+    if (b <= 0.5f) return a - (1.0f - 2.0f * b) * a * (1.0f - a);
+    const float g = a <= 0.25f ? ((16.0f * a - 12.0f) * a + 4.0f) * a : std::sqrt(a);
+    return a + (2.0f * b - 1.0f) * (g - a);
+}
+
+TintBaker::Tables TintBaker::BuildTables(Color soft, Color soft2, Color mul) {
+    Tables t{};
+    const float s1[3] = {soft.R, soft.G, soft.B};
+    const float s2[3] = {soft2.R, soft2.G, soft2.B};
+    const float m[3] = {mul.R, mul.G, mul.B};
+    for (int ch = 0; ch < 3; ++ch) {
+        for (int v = 0; v < 256; ++v) {
+            const float a = static_cast<float>(v) / 255.0f;
+            const float c1 = Mix(a, SoftLight(a, Clamp01(s1[ch])), Clamp01(soft.A));
+            const float c2 = Mix(c1, SoftLight(c1, Clamp01(s2[ch])), Clamp01(soft2.A));
+            const float out = Mix(c2, c2 * Clamp01(m[ch]), Clamp01(mul.A));
+            t[static_cast<std::size_t>(ch)][static_cast<std::size_t>(v)] =
+                static_cast<std::uint8_t>(Clamp01(out) * 255.0f + 0.5f);
+        }
+    }
+    return t;
+}
+
+void TintBaker::BakeRegion(const Texture& source, int x, int yTop, int w, int h, const Tables& tables,
+                           std::uint8_t* out) {
+    const auto& px = source.Pixels();
+    const int sw = source.Width();
+    const auto& tr = tables[0];
+    const auto& tg = tables[1];
+    const auto& tb = tables[2];
+    for (int row = 0; row < h; ++row) {
+        const std::uint8_t* in = px.data() + (static_cast<std::size_t>(yTop + row) * sw + x) * 4;
+        std::uint8_t* o = out + static_cast<std::size_t>(row) * w * 4;
+        for (int i = 0; i < w; ++i) {
+            o[0] = tr[in[0]];
+            o[1] = tg[in[1]];
+            o[2] = tb[in[2]];
+            o[3] = in[3];
+            in += 4;
+            o += 4;
+        }
+    }
+}
+
+std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color soft2, Color mul) {
+    if (!sprite.Texture) return nullptr;
+    const Texture& tex = *sprite.Texture;
+    // Clip the rectangle to the texture; convert bottom-up rows to top-down.
+    const int x = static_cast<int>(std::lround(sprite.TextureRect.X));
+    const int w = static_cast<int>(std::lround(sprite.TextureRect.Width));
+    const int h = static_cast<int>(std::lround(sprite.TextureRect.Height));
+    const int yTop = tex.Height() - static_cast<int>(std::lround(sprite.TextureRect.Y)) - h;
+    if (w <= 0 || h <= 0 || x < 0 || yTop < 0 || x + w > tex.Width() || yTop + h > tex.Height()) return nullptr;
+
+    Cache& c = TheCache();
+    const Key key{tex.Id(), x, yTop, w, h, {Pack(soft), Pack(soft2), Pack(mul)}};
+    if (auto it = c.Index.find(key); it != c.Index.end()) {
+        c.Order.splice(c.Order.begin(), c.Order, it->second);
+        return it->second->second;
+    }
+    ++c.Misses;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    BakeRegion(tex, x, yTop, w, h, BuildTables(soft, soft2, mul), out.data());
+    auto baked = Texture::FromPixels(w, h, std::move(out));
+    c.Order.emplace_front(key, baked);
+    c.Index[key] = c.Order.begin();
+    Trim(c);
+    return baked;
+}
+
+void TintBaker::SetCacheBound(std::size_t maxEntries) {
+    Cache& c = TheCache();
+    c.Bound = maxEntries == 0 ? 1 : maxEntries;
+    Trim(c);
+}
+
+std::size_t TintBaker::CacheSize() { return TheCache().Order.size(); }
+std::size_t TintBaker::CacheMisses() { return TheCache().Misses; }
+
+void TintBaker::ClearCache() {
+    Cache& c = TheCache();
+    c.Order.clear();
+    c.Index.clear();
+}
+
+}  // namespace Brindlemoor::Engine
