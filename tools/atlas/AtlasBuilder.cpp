@@ -172,11 +172,6 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
   TTF_Font* font = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.c_str(), 13);
   constexpr int PageW = 2048, MaxPageH = 2048, MaxPic = 256, LabelH = 18, Gap = 6;
 
-  struct Cell {
-    size_t Job;
-    int W, H, PicW, PicH;
-  };
-  std::vector<std::vector<Cell>> rowsOfPage;
   std::ofstream index(dir / "index.txt", std::ios::trunc);
 
   int pageNo = 0;
@@ -221,9 +216,9 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
                                                    }) > 40;
     if (!page || bigFamily) newPage();
     if (job.Family != lastFamily) {
-      char page[32];
-      std::snprintf(page, sizeof page, "contact_%03d.png", pageNo);
-      index << page << ": " << job.Family << "\n";
+      char pageFile[32];
+      std::snprintf(pageFile, sizeof pageFile, "contact_%03d.png", pageNo);
+      index << pageFile << ": " << job.Family << "\n";
       lastFamily = job.Family;
     }
     if (x + cw > PageW - Gap) {
