@@ -424,6 +424,13 @@ BuildSummary BuildArt(const BuildOptions& opt) {
       for (const auto& a : jobs[i].Aliases) byName[a] = pics[i].get();
     }
     fs::create_directories(opt.ContactDir);
+    {
+      // The names the game asks for, one a line, for whoever hooks code to them.
+      std::ofstream names(fs::path(opt.ContactDir) / "required_names.txt", std::ios::trunc);
+      std::vector<std::string> colours;
+      for (const auto& c : palette) colours.push_back(c.Name);
+      for (const auto& n : RequiredSpriteNames(colours)) names << n << "\n";
+    }
     // The review pictures draw alongside the sheet; a failure there is reported, never fatal.
     std::string previewError;
     std::thread preview([&] {
