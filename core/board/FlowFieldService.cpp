@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 
 #include "core/board/BoardModel.h"
 
@@ -21,6 +23,9 @@ namespace {
 
 constexpr int NoTurns = 0x3fffffff;
 constexpr std::int8_t BorderStart = 4;
+constexpr int NotPending = std::numeric_limits<int>::max();
+constexpr auto Empty = static_cast<std::uint8_t>(FlowCellState::EmptyWalkable);
+constexpr auto Hard = static_cast<std::uint8_t>(FlowCellState::HardObstacle);
 
 // ClassifyCell on a cell index, reading the board's per-cell arrays directly.
 inline FlowCellState ClassifyIndex(std::size_t i, const std::vector<BlockModel*>& grid, const std::vector<int>& masks,
@@ -56,12 +61,16 @@ void FlowFieldService::BuildInto(const BoardModel& board, FlowField& flow) {
   if (flow.Parent.size() != n) flow.Parent.assign(n, GridCoord(-1, -1));
   if (n == 0) return;
 
+  flow._labelsValid = n > 0;
   if (flow._cellClass.size() != n) {
     flow._cellClass.assign(n, 0);
     flow._labelDist.assign(n, -1);
     flow._arrivalTurns.assign(n * 4, NoTurns);
     flow._bestArrival.assign(n, 0);
     flow._queue.assign(n, 0);
+    flow._pendingKey.assign(n, NotPending);
+    flow._pending.clear();
+    flow._pending.reserve(std::min<std::size_t>(n, 1024));
   }
 
   int* dist = flow.Dist.data();
@@ -139,6 +148,179 @@ void FlowFieldService::BuildInto(const BoardModel& board, FlowField& flow) {
         }
       }
     }
+  }
+}
+
+namespace {
+
+// Turns of the best way that leaves open, reached cell p in direction i: going straight on
+// from an arrival in i costs nothing, any other arrival one turn, a border start none.
+inline int OutTurns(const int* turns, const std::int8_t* best, std::size_t p, int i) {
+  const int b = best[p];
+  if (b == BorderStart) return 0;
+  const int* t = turns + p * 4;
+  return std::min(t[i], t[b] + 1);
+}
+
+// A cell's labels are a function of its class and of its open, reached neighbours alone, and
+// the full build leaves every cell consistent with them. After a change, relabelling each cell
+// whose inputs changed until nothing moves again therefore lands on the full build's labels.
+struct Relabeller {
+  int Cols, Rows;
+  const std::uint8_t* Cls;
+  int* Label;
+  int* Turns;
+  std::int8_t* Best;
+  int* Dist;
+  GridCoord* Parent;
+
+  // Recomputes cell c from its neighbours; true when what an open cell offers its neighbours
+  // (its distance and the turns of each way out) changed.
+  bool Relabel(int c) const {
+    const int x = c % Cols, y = c / Cols;
+    const std::size_t uc = static_cast<std::size_t>(c);
+    const bool open = Cls[uc] == Empty;
+    const bool border = x == 0 || y == 0 || x == Cols - 1 || y == Rows - 1;
+    int* t = Turns + uc * 4;
+
+    const int oldLabel = Label[uc];
+    int oldOut[4] = {0, 0, 0, 0};
+    if (open && oldLabel >= 0) {
+      for (int i = 0; i < 4; ++i) oldOut[i] = OutTurns(Turns, Best, uc, i);
+    }
+
+    int label = -1;
+    std::int8_t best = BorderStart;
+    int nt[4] = {NoTurns, NoTurns, NoTurns, NoTurns};
+    if (!(open && border)) {
+      for (int i = 0; i < 4; ++i) {
+        const int px = x - FlowFieldService::Dx[static_cast<std::size_t>(i)];
+        const int py = y - FlowFieldService::Dy[static_cast<std::size_t>(i)];
+        if (px < 0 || py < 0 || px >= Cols || py >= Rows) continue;
+        const std::size_t p = static_cast<std::size_t>(px) + static_cast<std::size_t>(py) * static_cast<std::size_t>(Cols);
+        if (Cls[p] != Empty || Label[p] < 0) continue;
+        const int d = Label[p] + 1;
+        if (label >= 0 && d > label) continue;
+        if (label < 0 || d < label) {
+          label = d;
+          nt[0] = nt[1] = nt[2] = nt[3] = NoTurns;
+        }
+        nt[i] = OutTurns(Turns, Best, p, i);
+      }
+      if (label >= 0) {
+        best = 0;
+        for (std::int8_t i = 1; i < 4; ++i) {
+          if (nt[i] < nt[best]) best = i;
+        }
+      }
+    } else {
+      label = 0;
+    }
+
+    Label[uc] = label;
+    Best[uc] = best;
+    t[0] = nt[0];
+    t[1] = nt[1];
+    t[2] = nt[2];
+    t[3] = nt[3];
+    if (label < 0) {
+      Dist[uc] = border && Cls[uc] != Hard ? 0 : -1;
+      Parent[uc] = GridCoord(-1, -1);
+    } else {
+      Dist[uc] = label;
+      Parent[uc] = best == BorderStart ? GridCoord(-1, -1)
+                                       : GridCoord(x - FlowFieldService::Dx[static_cast<std::size_t>(best)],
+                                                   y - FlowFieldService::Dy[static_cast<std::size_t>(best)]);
+    }
+
+    if (!open) return false;
+    if (label != oldLabel) return true;
+    if (label < 0) return false;
+    for (int i = 0; i < 4; ++i) {
+      if (OutTurns(Turns, Best, uc, i) != oldOut[i]) return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void FlowFieldService::UpdateInto(const BoardModel& board, FlowField& flow, const std::vector<int>& changedCells) {
+  const int cols = board.Cols(), rows = board.Rows();
+  const std::size_t n =
+      (cols > 0 && rows > 0) ? static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows) : 0;
+  if (!flow._labelsValid || flow.Cols != cols || flow.Rows != rows || n == 0 || flow._cellClass.size() != n ||
+      flow.Dist.size() != n || flow.Parent.size() != n) {
+    BuildInto(board, flow);
+    return;
+  }
+  if (changedCells.empty()) return;
+
+  const std::vector<BlockModel*>& grid = board._grid;
+  const std::vector<int>& masks = board._maskCoverRefCount;
+  const std::vector<int>& pipes = board._pipeObstacleRefCount;
+  std::uint8_t* cls = flow._cellClass.data();
+
+  // Distances only ever fall while cells open up; a walkable cell that closes could leave
+  // labels resting on a way that is gone, so that case is built afresh.
+  for (int c : changedCells) {
+    const std::size_t uc = static_cast<std::size_t>(c);
+    if (cls[uc] == Empty && ClassifyIndex(uc, grid, masks, pipes) != FlowCellState::EmptyWalkable) {
+      BuildInto(board, flow);
+      return;
+    }
+  }
+
+  int* pendingKey = flow._pendingKey.data();
+  std::vector<std::uint64_t>& heap = flow._pending;
+  heap.clear();
+  const std::greater<std::uint64_t> later;
+  auto push = [&](std::size_t c, int key) {
+    if (pendingKey[c] <= key) return;
+    pendingKey[c] = key;
+    heap.push_back(static_cast<std::uint64_t>(key) << 32 | static_cast<std::uint64_t>(c));
+    std::push_heap(heap.begin(), heap.end(), later);
+  };
+  const std::size_t ucols = static_cast<std::size_t>(cols);
+  auto pushAround = [&](std::size_t c, int key) {
+    const int x = static_cast<int>(c % ucols), y = static_cast<int>(c / ucols);
+    if (x + 1 < cols) push(c + 1, key);
+    if (x > 0) push(c - 1, key);
+    if (y + 1 < rows) push(c + ucols, key);
+    if (y > 0) push(c - ucols, key);
+  };
+
+  for (int c : changedCells) {
+    const std::size_t uc = static_cast<std::size_t>(c);
+    const auto k = static_cast<std::uint8_t>(ClassifyIndex(uc, grid, masks, pipes));
+    const bool opened = k == Empty && cls[uc] != Empty;
+    cls[uc] = k;
+    push(uc, 0);
+    // A cell that opens starts offering ways to its neighbours.
+    if (opened) pushAround(uc, 0);
+  }
+
+  const Relabeller r{cols, rows, cls, flow._labelDist.data(), flow._arrivalTurns.data(),
+                     flow._bestArrival.data(), flow.Dist.data(), flow.Parent.data()};
+  // Cells are relabelled in order of their new distance, so each mostly settles at once. A
+  // change that reaches a large part of the board is cheaper to build in full.
+  const std::size_t budget = n / 4 + 16;
+  std::size_t work = 0;
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const std::uint64_t top = heap.back();
+    heap.pop_back();
+    const int key = static_cast<int>(top >> 32);
+    const std::size_t c = static_cast<std::size_t>(top & 0xffffffffu);
+    if (pendingKey[c] != key) continue;  // waits again under a smaller key
+    pendingKey[c] = NotPending;
+    if (++work > budget) {
+      for (const std::uint64_t e : heap) pendingKey[static_cast<std::size_t>(e & 0xffffffffu)] = NotPending;
+      heap.clear();
+      BuildInto(board, flow);
+      return;
+    }
+    if (r.Relabel(static_cast<int>(c))) pushAround(c, r.Label[c] + 1);
   }
 }
 

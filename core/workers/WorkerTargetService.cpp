@@ -25,20 +25,17 @@ bool WorkerTargetService::TrySelectTarget(BoardModel& board, int color, int rand
 
   const FlowField& flow = board.GetFlowField();
   const int cols = board.Cols();
-  const int rows = board.Rows();
   std::vector<Candidate> candidates;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < cols; ++x) {
-      const GridCoord c(x, y);
-      const BlockModel* block = board.QueryBlock(c);
-      if (block == nullptr || block->Color != color || block->ReviveInvincible) continue;
-      if (block->State != BlockState::Idle && block->State != BlockState::Interactive) continue;
-      if (board.IsPipeObstacle(c) || board.IsMaskCoverObstacle(c)) continue;
-      const int dist = flow.GetDist(c);
-      if (dist < 0) continue;
-      candidates.push_back({c, dist});
-    }
-  }
+  // The board's cells of this colour in scan order: row 0 first, column 0 first in a row.
+  board.ForEachCellOfColor(color, [&](GridCoord c) {
+    const BlockModel* block = board.QueryBlock(c);
+    if (block == nullptr || block->ReviveInvincible) return true;
+    if (block->State != BlockState::Idle && block->State != BlockState::Interactive) return true;
+    if (board.IsPipeObstacle(c) || board.IsMaskCoverObstacle(c)) return true;
+    const int dist = flow.GetDist(c);
+    if (dist >= 0) candidates.push_back({c, dist});
+    return true;
+  });
   if (candidates.empty()) return false;
 
   size_t chosen = 0;
