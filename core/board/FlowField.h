@@ -41,13 +41,16 @@ class FlowField {
   std::vector<std::uint8_t> _cellClass;
   std::vector<int> _labelDist;
   std::vector<int> _arrivalTurns;  // four per cell, by arrival direction
+  std::vector<int> _outTurns;      // four per open, reached cell: turns of its best way out, by direction
   std::vector<std::int8_t> _bestArrival;
   std::vector<int> _queue;
   // Set by a full build: the working arrays then describe the board and can be brought up to
   // date cell by cell (FlowFieldService::UpdateInto).
   bool _labelsValid = false;
-  std::vector<int> _pendingKey;         // per cell: key it waits under in _pending, or NotPending
-  std::vector<std::uint64_t> _pending;  // min-heap of key << 32 | cell
+  std::vector<int> _pendingKey;         // per cell: distance it waits under, or none
+  std::vector<std::uint8_t> _opened;    // per cell: became walkable in this update
+  std::vector<std::uint64_t> _pending;  // changed cells, distance << 32 | cell, sorted
+  std::vector<std::uint64_t> _wave;     // cells to look at again, in order of distance
 };
 
 }  // namespace Brindlemoor::Core

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <limits>
 
 #include "core/board/BoardModel.h"
@@ -66,11 +65,15 @@ void FlowFieldService::BuildInto(const BoardModel& board, FlowField& flow) {
     flow._cellClass.assign(n, 0);
     flow._labelDist.assign(n, -1);
     flow._arrivalTurns.assign(n * 4, NoTurns);
+    flow._outTurns.assign(n * 4, 0);
     flow._bestArrival.assign(n, 0);
     flow._queue.assign(n, 0);
     flow._pendingKey.assign(n, NotPending);
+    flow._opened.assign(n, 0);
     flow._pending.clear();
     flow._pending.reserve(std::min<std::size_t>(n, 1024));
+    flow._wave.clear();
+    flow._wave.reserve(n);
   }
 
   int* dist = flow.Dist.data();
@@ -80,6 +83,7 @@ void FlowFieldService::BuildInto(const BoardModel& board, FlowField& flow) {
   int* turns = flow._arrivalTurns.data();
   std::int8_t* best = flow._bestArrival.data();
   int* queue = flow._queue.data();
+  int* outTurns = flow._outTurns.data();
 
   const std::vector<BlockModel*>& grid = board._grid;
   const std::vector<int>& masks = board._maskCoverRefCount;
@@ -119,11 +123,13 @@ void FlowFieldService::BuildInto(const BoardModel& board, FlowField& flow) {
     const int x = c % cols, y = c / cols;
     const int nd = label[c] + 1;
 
-    std::array<int, 4> out{0, 0, 0, 0};
+    int* out = outTurns + static_cast<std::size_t>(c) * 4;
     if (best[c] != BorderStart) {
       const int* t = turns + static_cast<std::size_t>(c) * 4;
       const int least = t[best[c]] + 1;
       for (int i = 0; i < 4; ++i) out[i] = std::min(t[i], least);
+    } else {
+      out[0] = out[1] = out[2] = out[3] = 0;
     }
 
     for (int i = 0; i < 4; ++i) {
@@ -153,46 +159,34 @@ void FlowFieldService::BuildInto(const BoardModel& board, FlowField& flow) {
 
 namespace {
 
-// Turns of the best way that leaves open, reached cell p in direction i: going straight on
-// from an arrival in i costs nothing, any other arrival one turn, a border start none.
-inline int OutTurns(const int* turns, const std::int8_t* best, std::size_t p, int i) {
-  const int b = best[p];
-  if (b == BorderStart) return 0;
-  const int* t = turns + p * 4;
-  return std::min(t[i], t[b] + 1);
-}
-
 // A cell's labels are a function of its class and of its open, reached neighbours alone, and
 // the full build leaves every cell consistent with them. After a change, relabelling each cell
 // whose inputs changed until nothing moves again therefore lands on the full build's labels.
+// What an open, reached cell offers its neighbours is its distance and, per direction, the turns
+// of its best way out that way (going straight on from an arrival in that direction costs
+// nothing, any other arrival one turn, a border start none); the full build keeps those too.
 struct Relabeller {
   int Cols, Rows;
   const std::uint8_t* Cls;
   int* Label;
-  int* Turns;
+  int* Out;
   std::int8_t* Best;
   int* Dist;
   GridCoord* Parent;
 
-  // Recomputes cell c from its neighbours; true when what an open cell offers its neighbours
-  // (its distance and the turns of each way out) changed.
+  // Recomputes cell c from its neighbours; true when what it offers them changed.
   bool Relabel(int c) const {
     const int x = c % Cols, y = c / Cols;
     const std::size_t uc = static_cast<std::size_t>(c);
     const bool open = Cls[uc] == Empty;
     const bool border = x == 0 || y == 0 || x == Cols - 1 || y == Rows - 1;
-    int* t = Turns + uc * 4;
-
-    const int oldLabel = Label[uc];
-    int oldOut[4] = {0, 0, 0, 0};
-    if (open && oldLabel >= 0) {
-      for (int i = 0; i < 4; ++i) oldOut[i] = OutTurns(Turns, Best, uc, i);
-    }
 
     int label = -1;
     std::int8_t best = BorderStart;
     int nt[4] = {NoTurns, NoTurns, NoTurns, NoTurns};
-    if (!(open && border)) {
+    if (open && border) {
+      label = 0;
+    } else {
       for (int i = 0; i < 4; ++i) {
         const int px = x - FlowFieldService::Dx[static_cast<std::size_t>(i)];
         const int py = y - FlowFieldService::Dy[static_cast<std::size_t>(i)];
@@ -205,7 +199,7 @@ struct Relabeller {
           label = d;
           nt[0] = nt[1] = nt[2] = nt[3] = NoTurns;
         }
-        nt[i] = OutTurns(Turns, Best, p, i);
+        nt[i] = Out[p * 4 + static_cast<std::size_t>(i)];
       }
       if (label >= 0) {
         best = 0;
@@ -213,16 +207,11 @@ struct Relabeller {
           if (nt[i] < nt[best]) best = i;
         }
       }
-    } else {
-      label = 0;
     }
 
+    const int oldLabel = Label[uc];
     Label[uc] = label;
     Best[uc] = best;
-    t[0] = nt[0];
-    t[1] = nt[1];
-    t[2] = nt[2];
-    t[3] = nt[3];
     if (label < 0) {
       Dist[uc] = border && Cls[uc] != Hard ? 0 : -1;
       Parent[uc] = GridCoord(-1, -1);
@@ -232,14 +221,20 @@ struct Relabeller {
                                        : GridCoord(x - FlowFieldService::Dx[static_cast<std::size_t>(best)],
                                                    y - FlowFieldService::Dy[static_cast<std::size_t>(best)]);
     }
+    if (!open || label < 0) return open && label != oldLabel;
 
-    if (!open) return false;
-    if (label != oldLabel) return true;
-    if (label < 0) return false;
-    for (int i = 0; i < 4; ++i) {
-      if (OutTurns(Turns, Best, uc, i) != oldOut[i]) return true;
+    int out[4] = {0, 0, 0, 0};
+    if (best != BorderStart) {
+      const int least = nt[best] + 1;
+      for (int i = 0; i < 4; ++i) out[i] = std::min(nt[i], least);
     }
-    return false;
+    int* o = Out + uc * 4;
+    const bool changed = label != oldLabel || o[0] != out[0] || o[1] != out[1] || o[2] != out[2] || o[3] != out[3];
+    o[0] = out[0];
+    o[1] = out[1];
+    o[2] = out[2];
+    o[3] = out[3];
+    return changed;
   }
 };
 
@@ -271,57 +266,92 @@ void FlowFieldService::UpdateInto(const BoardModel& board, FlowField& flow, cons
     }
   }
 
+  int* label = flow._labelDist.data();
   int* pendingKey = flow._pendingKey.data();
-  std::vector<std::uint64_t>& heap = flow._pending;
-  heap.clear();
-  const std::greater<std::uint64_t> later;
-  auto push = [&](std::size_t c, int key) {
-    if (pendingKey[c] <= key) return;
-    pendingKey[c] = key;
-    heap.push_back(static_cast<std::uint64_t>(key) << 32 | static_cast<std::uint64_t>(c));
-    std::push_heap(heap.begin(), heap.end(), later);
-  };
+  std::uint8_t* opened = flow._opened.data();
   const std::size_t ucols = static_cast<std::size_t>(cols);
-  auto pushAround = [&](std::size_t c, int key) {
-    const int x = static_cast<int>(c % ucols), y = static_cast<int>(c / ucols);
-    if (x + 1 < cols) push(c + 1, key);
-    if (x > 0) push(c - 1, key);
-    if (y + 1 < rows) push(c + ucols, key);
-    if (y > 0) push(c - ucols, key);
-  };
-
   for (int c : changedCells) {
     const std::size_t uc = static_cast<std::size_t>(c);
     const auto k = static_cast<std::uint8_t>(ClassifyIndex(uc, grid, masks, pipes));
-    const bool opened = k == Empty && cls[uc] != Empty;
+    opened[uc] = k == Empty && cls[uc] != Empty ? 1 : 0;
     cls[uc] = k;
-    push(uc, 0);
-    // A cell that opens starts offering ways to its neighbours.
-    if (opened) pushAround(uc, 0);
   }
 
-  const Relabeller r{cols, rows, cls, flow._labelDist.data(), flow._arrivalTurns.data(),
-                     flow._bestArrival.data(), flow.Dist.data(), flow.Parent.data()};
-  // Cells are relabelled in order of their new distance, so each mostly settles at once. A
-  // change that reaches a large part of the board is cheaper to build in full.
+  // Cells are relabelled in order of their new distance, so that each mostly settles at once:
+  // the changed cells under the distance their neighbours give them now, then, as in a
+  // breadth-first search, the neighbours of every cell that changed under its distance + 1.
+  // Order only saves work; the result does not depend on it.
+  std::vector<std::uint64_t>& seeds = flow._pending;
+  seeds.clear();
+  auto entry = [](int key, std::size_t c) { return static_cast<std::uint64_t>(key) << 32 | c; };
+  for (int c : changedCells) {
+    const std::size_t uc = static_cast<std::size_t>(c);
+    const int x = static_cast<int>(uc % ucols), y = static_cast<int>(uc / ucols);
+    int key = NotPending - 1;
+    if (cls[uc] == Empty && (x == 0 || y == 0 || x == cols - 1 || y == rows - 1)) {
+      key = 0;
+    } else {
+      auto offer = [&](std::size_t p) {
+        if (cls[p] == Empty && label[p] >= 0) key = std::min(key, label[p] + 1);
+      };
+      if (x + 1 < cols) offer(uc + 1);
+      if (x > 0) offer(uc - 1);
+      if (y + 1 < rows) offer(uc + ucols);
+      if (y > 0) offer(uc - ucols);
+    }
+    pendingKey[uc] = key;
+    seeds.push_back(entry(key, uc));
+  }
+  std::sort(seeds.begin(), seeds.end());
+
+  std::vector<std::uint64_t>& wave = flow._wave;
+  wave.clear();
+  auto push = [&](std::size_t c, int key) {
+    if (pendingKey[c] <= key) return;
+    pendingKey[c] = key;
+    wave.push_back(entry(key, c));
+  };
+
+  const Relabeller r{cols, rows, cls, label, flow._outTurns.data(), flow._bestArrival.data(), flow.Dist.data(),
+                     flow.Parent.data()};
+  // A change that reaches a large part of the board is cheaper to build in full.
   const std::size_t budget = n / 4 + 16;
-  std::size_t work = 0;
-  while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), later);
-    const std::uint64_t top = heap.back();
-    heap.pop_back();
+  std::size_t work = 0, nextSeed = 0, head = 0;
+  while (nextSeed < seeds.size() || head < wave.size()) {
+    std::uint64_t top;
+    if (head < wave.size() && (nextSeed == seeds.size() || wave[head] >> 32 <= seeds[nextSeed] >> 32)) {
+      top = wave[head++];
+    } else {
+      top = seeds[nextSeed++];
+    }
     const int key = static_cast<int>(top >> 32);
     const std::size_t c = static_cast<std::size_t>(top & 0xffffffffu);
     if (pendingKey[c] != key) continue;  // waits again under a smaller key
     pendingKey[c] = NotPending;
     if (++work > budget) {
-      for (const std::uint64_t e : heap) pendingKey[static_cast<std::size_t>(e & 0xffffffffu)] = NotPending;
-      heap.clear();
+      for (std::size_t k = head; k < wave.size(); ++k) pendingKey[wave[k] & 0xffffffffu] = NotPending;
+      for (std::size_t k = nextSeed; k < seeds.size(); ++k) pendingKey[seeds[k] & 0xffffffffu] = NotPending;
+      for (int s : changedCells) opened[static_cast<std::size_t>(s)] = 0;
+      wave.clear();
+      seeds.clear();
       BuildInto(board, flow);
       return;
     }
-    if (r.Relabel(static_cast<int>(c))) pushAround(c, r.Label[c] + 1);
+    bool changed = r.Relabel(static_cast<int>(c));
+    // A cell that opens starts offering ways to its neighbours.
+    if (opened[c] != 0) {
+      opened[c] = 0;
+      changed = changed || label[c] >= 0;
+    }
+    if (!changed) continue;
+    const int x = static_cast<int>(c % ucols), y = static_cast<int>(c / ucols);
+    const int nk = label[c] + 1;
+    if (x + 1 < cols) push(c + 1, nk);
+    if (x > 0) push(c - 1, nk);
+    if (y + 1 < rows) push(c + ucols, nk);
+    if (y > 0) push(c - ucols, nk);
   }
+  wave.clear();
 }
 
 std::vector<GridCoord> FlowFieldService::BuildPathBorderToTarget(const FlowField& flow, GridCoord target) {
