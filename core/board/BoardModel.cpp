@@ -314,11 +314,9 @@ bool BoardModel::HasAnyCarriableForColor(int color) {
   bool found = false;
   ForEachCellOfColor(color, [&](GridCoord c) {
     const std::size_t i = IndexOf(c.X, c.Y);
+    if (flow.Dist[i] < 0 || _pipeObstacleRefCount[i] != 0 || _maskCoverRefCount[i] != 0) return true;
     const BlockModel* b = _grid[i];
-    if (b->ReviveInvincible) return true;
-    if (b->State != BlockState::Idle && b->State != BlockState::Interactive) return true;
-    if (_pipeObstacleRefCount[i] != 0 || _maskCoverRefCount[i] != 0) return true;
-    found = flow.Dist[i] >= 0;
+    found = !b->ReviveInvincible && (b->State == BlockState::Idle || b->State == BlockState::Interactive);
     return !found;
   });
   return found;

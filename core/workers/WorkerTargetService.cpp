@@ -27,13 +27,14 @@ bool WorkerTargetService::TrySelectTarget(BoardModel& board, int color, int rand
   const int cols = board.Cols();
   std::vector<Candidate> candidates;
   // The board's cells of this colour in scan order: row 0 first, column 0 first in a row.
+  // The tests are independent; the cheap ones on the board's arrays come first.
   board.ForEachCellOfColor(color, [&](GridCoord c) {
+    const int dist = flow.GetDist(c);
+    if (dist < 0 || board.IsPipeObstacle(c) || board.IsMaskCoverObstacle(c)) return true;
     const BlockModel* block = board.QueryBlock(c);
     if (block == nullptr || block->ReviveInvincible) return true;
     if (block->State != BlockState::Idle && block->State != BlockState::Interactive) return true;
-    if (board.IsPipeObstacle(c) || board.IsMaskCoverObstacle(c)) return true;
-    const int dist = flow.GetDist(c);
-    if (dist >= 0) candidates.push_back({c, dist});
+    candidates.push_back({c, dist});
     return true;
   });
   if (candidates.empty()) return false;
