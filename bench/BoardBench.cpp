@@ -213,8 +213,11 @@ void BM_RemovalChain(benchmark::State& state) {
                  (state.range(2) == 1 ? " full" : " updated"));
 }
 
+// The whole fill; after a removal the board only redoes the part around the changed cells
+// (BM_RemovalChain).
 void BM_RefreshInteractiveStates(benchmark::State& state) {
   BoardModel board;
+  board.ForceFullRebuilds = true;
   board.LaunchLevel(MakeLevel(static_cast<Pattern>(state.range(0)), static_cast<int>(state.range(1))));
   for (auto _ : state) {
     board.RefreshInteractiveStates();

@@ -163,6 +163,7 @@ void BoardModel::LaunchLevel(const LevelConfigData& cfg) {
   _flowDirty = true;
   IsDirty = true;
   ++_topologyVersion;
+  ++_changeEpoch;
 }
 
 BlockModel* BoardModel::AddBlock(GridCoord c, int color) {
@@ -233,6 +234,7 @@ bool BoardModel::IsCarriableCell(GridCoord c, bool allowReviveInvincible) {
 }
 
 void BoardModel::MarkTopologyDirty() {
+  ++_changeEpoch;
   _flowDirty = true;
   ++_topologyVersion;
 }
@@ -310,6 +312,9 @@ std::vector<GridCoord> BoardModel::CollectReviveTargetsForColor(int color, int m
 
 bool BoardModel::HasAnyCarriableForColor(int color) {
   const FlowField& flow = GetFlowField();
+  if (_noCarriableEpoch == _changeEpoch &&
+      std::find(_noCarriableColors.begin(), _noCarriableColors.end(), color) != _noCarriableColors.end())
+    return false;
   // Only whether one exists matters, so the blocks may be looked at in any order.
   bool found = false;
   ForEachCellOfColor(color, [&](GridCoord c) {
@@ -319,6 +324,13 @@ bool BoardModel::HasAnyCarriableForColor(int color) {
     found = !b->ReviveInvincible && (b->State == BlockState::Idle || b->State == BlockState::Interactive);
     return !found;
   });
+  if (!found) {
+    if (_noCarriableEpoch != _changeEpoch) {
+      _noCarriableColors.clear();
+      _noCarriableEpoch = _changeEpoch;
+    }
+    _noCarriableColors.push_back(color);
+  }
   return found;
 }
 
@@ -542,6 +554,7 @@ void BoardModel::ClearReviveInvincible(GridCoord c) {
   BlockModel* b = QueryBlock(c);
   if (b == nullptr || !b->ReviveInvincible) return;
   b->ReviveInvincible = false;
+  ++_changeEpoch;
   RefreshInteractiveStates();
   MarkTopologyDirty();
   IsDirty = true;
@@ -632,6 +645,7 @@ const FlowField& BoardModel::GetFlowField() {
 }
 
 void BoardModel::NoteCellChanged(int x, int y) {
+  ++_changeEpoch;
   const std::size_t i = IndexOf(x, y);
   std::uint8_t& noted = _cellNoted[i];
   // Past a quarter of the board a rebuild costs less than working through the list.

@@ -219,6 +219,11 @@ class BoardModel {
   bool _flowChangesLost = true;
   bool _fillChangesLost = true;
   std::vector<ColorCells> _colorCells;
+  // Raised by every change that could make a block carriable. Colours found without a carriable
+  // block stay so until it moves: the workers ask for such colours every frame.
+  std::uint64_t _changeEpoch = 0;
+  std::uint64_t _noCarriableEpoch = ~std::uint64_t{0};
+  std::vector<int> _noCarriableColors;
   std::size_t _wordsPerRow = 0;
   // Live blocks per column and per row, for the blocks' bounding box.
   std::vector<int> _colBlockCount;

@@ -24,6 +24,8 @@ bool WorkerTargetService::TrySelectTarget(BoardModel& board, int color, int rand
   if (color < 0) return false;
 
   const FlowField& flow = board.GetFlowField();
+  // The same test the board answers (and remembers) for the whole colour.
+  if (!board.HasAnyCarriableForColor(color)) return false;
   const int cols = board.Cols();
   std::vector<Candidate> candidates;
   // The board's cells of this colour in scan order: row 0 first, column 0 first in a row.

@@ -35,6 +35,21 @@ Snapshot Take(BoardModel& board, bool withField) {
   return s;
 }
 
+// The carriability test cell by cell, as the workers' target choice states it.
+bool AnyCarriable(BoardModel& board, int color) {
+  const FlowField& f = board.GetFlowField();
+  for (int y = 0; y < board.Rows(); ++y) {
+    for (int x = 0; x < board.Cols(); ++x) {
+      const GridCoord c(x, y);
+      const BlockModel* b = board.QueryBlock(c);
+      if (b == nullptr || b->Color != color || b->ReviveInvincible) continue;
+      if (b->State != BlockState::Idle && b->State != BlockState::Interactive) continue;
+      if (!board.IsPipeObstacle(c) && !board.IsMaskCoverObstacle(c) && f.GetDist(c) >= 0) return true;
+    }
+  }
+  return false;
+}
+
 // One board driven through callbacks that record what it shows in the middle of a removal.
 // Every other call also reads the field there, so that an update may find a cell closed again
 // by a pipe refill later in the same chain.
@@ -45,7 +60,16 @@ struct Probe {
 
   explicit Probe(bool full) {
     Board.ForceFullRebuilds = full;
-    auto record = [this] { Log.push_back(Take(Board, ++Calls % 2 == 0)); };
+    auto record = [this] {
+      const bool withField = ++Calls % 2 == 0;
+      Log.push_back(Take(Board, withField));
+      if (!withField) return;
+      for (int color = 0; color < 3; ++color) {
+        if (Board.HasAnyCarriableForColor(color) != AnyCarriable(Board, color)) {
+          ADD_FAILURE() << "carriability of colour " << color << " in the middle of a removal";
+        }
+      }
+    };
     Board.OnMysteryMaskRevealed = [record](const MysteryMaskModel&) { record(); };
     Board.OnUnlockMaskUnlocked = [record](const UnlockMaskModel&) { record(); };
     Board.OnPipeReplenished = [record](const PipeEmissionEvent&) { record(); };
@@ -146,10 +170,16 @@ TEST(IncrementalUpdateTests, FieldAndStatesMatchFullRebuildsWhileBoardsAreTakenA
       inc.Log.clear();
       full.Log.clear();
 
+      // The field is read after some steps only (the carriability test reads it too).
       const bool readField = rng.Next(3) != 0;
       ASSERT_EQ(Take(inc.Board, readField), Take(full.Board, readField)) << "step " << step << " op " << op;
       if (!readField) continue;
       ++fieldsCompared;
+      // The board remembers colours without a carriable block until something changes.
+      for (int color = 0; color < 3; ++color) {
+        ASSERT_EQ(inc.Board.HasAnyCarriableForColor(color), AnyCarriable(full.Board, color))
+            << "step " << step << " op " << op << " colour " << color;
+      }
       if (cols * rows <= 100 && step % 5 == 0) {
         const Reference::Field expected = Reference::Build(inc.Board);
         ASSERT_EQ(inc.Board.GetFlowField().Dist, expected.Dist) << "step " << step;
