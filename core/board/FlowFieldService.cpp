@@ -175,9 +175,7 @@ struct Relabeller {
   GridCoord* Parent;
 
   // Recomputes cell c from its neighbours; true when what it offers them changed.
-  bool Relabel(int c) const {
-    const int x = c % Cols, y = c / Cols;
-    const std::size_t uc = static_cast<std::size_t>(c);
+  bool Relabel(std::size_t uc, int x, int y) const {
     const bool open = Cls[uc] == Empty;
     const bool border = x == 0 || y == 0 || x == Cols - 1 || y == Rows - 1;
 
@@ -244,8 +242,9 @@ void FlowFieldService::UpdateInto(const BoardModel& board, FlowField& flow, cons
   const int cols = board.Cols(), rows = board.Rows();
   const std::size_t n =
       (cols > 0 && rows > 0) ? static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows) : 0;
+  // Cells waiting in the update carry their column and row in 16 bits each.
   if (!flow._labelsValid || flow.Cols != cols || flow.Rows != rows || n == 0 || flow._cellClass.size() != n ||
-      flow.Dist.size() != n || flow.Parent.size() != n) {
+      flow.Dist.size() != n || flow.Parent.size() != n || cols > 0xffff || rows > 0xffff) {
     BuildInto(board, flow);
     return;
   }
@@ -283,7 +282,10 @@ void FlowFieldService::UpdateInto(const BoardModel& board, FlowField& flow, cons
   // Order only saves work; the result does not depend on it.
   std::vector<std::uint64_t>& seeds = flow._pending;
   seeds.clear();
-  auto entry = [](int key, std::size_t c) { return static_cast<std::uint64_t>(key) << 32 | c; };
+  // key << 32 | row << 16 | column: in order of distance.
+  auto entry = [](int key, int x, int y) {
+    return static_cast<std::uint64_t>(key) << 32 | static_cast<std::uint64_t>(y) << 16 | static_cast<std::uint64_t>(x);
+  };
   for (int c : changedCells) {
     const std::size_t uc = static_cast<std::size_t>(c);
     const int x = static_cast<int>(uc % ucols), y = static_cast<int>(uc / ucols);
@@ -300,16 +302,19 @@ void FlowFieldService::UpdateInto(const BoardModel& board, FlowField& flow, cons
       if (y > 0) offer(uc - ucols);
     }
     pendingKey[uc] = key;
-    seeds.push_back(entry(key, uc));
+    seeds.push_back(entry(key, x, y));
   }
   std::sort(seeds.begin(), seeds.end());
 
   std::vector<std::uint64_t>& wave = flow._wave;
   wave.clear();
-  auto push = [&](std::size_t c, int key) {
+  auto push = [&](std::size_t c, int x, int y, int key) {
     if (pendingKey[c] <= key) return;
     pendingKey[c] = key;
-    wave.push_back(entry(key, c));
+    wave.push_back(entry(key, x, y));
+  };
+  auto cellOf = [ucols](std::uint64_t e) {
+    return static_cast<std::size_t>(e & 0xffffu) + static_cast<std::size_t>((e >> 16) & 0xffffu) * ucols;
   };
 
   const Relabeller r{cols, rows, cls, label, flow._outTurns.data(), flow._bestArrival.data(), flow.Dist.data(),
@@ -325,31 +330,31 @@ void FlowFieldService::UpdateInto(const BoardModel& board, FlowField& flow, cons
       top = seeds[nextSeed++];
     }
     const int key = static_cast<int>(top >> 32);
-    const std::size_t c = static_cast<std::size_t>(top & 0xffffffffu);
+    const int x = static_cast<int>(top & 0xffffu), y = static_cast<int>((top >> 16) & 0xffffu);
+    const std::size_t c = cellOf(top);
     if (pendingKey[c] != key) continue;  // waits again under a smaller key
     pendingKey[c] = NotPending;
     if (++work > budget) {
-      for (std::size_t k = head; k < wave.size(); ++k) pendingKey[wave[k] & 0xffffffffu] = NotPending;
-      for (std::size_t k = nextSeed; k < seeds.size(); ++k) pendingKey[seeds[k] & 0xffffffffu] = NotPending;
+      for (std::size_t k = head; k < wave.size(); ++k) pendingKey[cellOf(wave[k])] = NotPending;
+      for (std::size_t k = nextSeed; k < seeds.size(); ++k) pendingKey[cellOf(seeds[k])] = NotPending;
       for (int s : changedCells) opened[static_cast<std::size_t>(s)] = 0;
       wave.clear();
       seeds.clear();
       BuildInto(board, flow);
       return;
     }
-    bool changed = r.Relabel(static_cast<int>(c));
+    bool changed = r.Relabel(c, x, y);
     // A cell that opens starts offering ways to its neighbours.
     if (opened[c] != 0) {
       opened[c] = 0;
       changed = changed || label[c] >= 0;
     }
     if (!changed) continue;
-    const int x = static_cast<int>(c % ucols), y = static_cast<int>(c / ucols);
     const int nk = label[c] + 1;
-    if (x + 1 < cols) push(c + 1, nk);
-    if (x > 0) push(c - 1, nk);
-    if (y + 1 < rows) push(c + ucols, nk);
-    if (y > 0) push(c - ucols, nk);
+    if (x + 1 < cols) push(c + 1, x + 1, y, nk);
+    if (x > 0) push(c - 1, x - 1, y, nk);
+    if (y + 1 < rows) push(c + ucols, x, y + 1, nk);
+    if (y > 0) push(c - ucols, x, y - 1, nk);
   }
   wave.clear();
 }
