@@ -76,24 +76,31 @@ void FlowFieldService::BuildInto(const BoardModel& board, FlowField& flow) {
     flow._wave.reserve(n);
   }
 
+  std::uint8_t* cls = flow._cellClass.data();
+  const std::vector<BlockModel*>& grid = board._grid;
+  const std::vector<int>& masks = board._maskCoverRefCount;
+  const std::vector<int>& pipes = board._pipeObstacleRefCount;
+  for (std::size_t i = 0; i < n; ++i) cls[i] = static_cast<std::uint8_t>(ClassifyIndex(i, grid, masks, pipes));
+  SearchFromClasses(flow);
+}
+
+void FlowFieldService::SearchFromClasses(FlowField& flow) {
+  const int cols = flow.Cols, rows = flow.Rows;
+  const std::size_t n = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
   int* dist = flow.Dist.data();
   GridCoord* parent = flow.Parent.data();
-  std::uint8_t* cls = flow._cellClass.data();
+  const std::uint8_t* cls = flow._cellClass.data();
   int* label = flow._labelDist.data();
   int* turns = flow._arrivalTurns.data();
   std::int8_t* best = flow._bestArrival.data();
   int* queue = flow._queue.data();
   int* outTurns = flow._outTurns.data();
 
-  const std::vector<BlockModel*>& grid = board._grid;
-  const std::vector<int>& masks = board._maskCoverRefCount;
-  const std::vector<int>& pipes = board._pipeObstacleRefCount;
   const GridCoord none(-1, -1);
   for (std::size_t i = 0; i < n; ++i) {
     dist[i] = -1;
     parent[i] = none;
     label[i] = -1;
-    cls[i] = static_cast<std::uint8_t>(ClassifyIndex(i, grid, masks, pipes));
   }
 
   // Border seeds: every border cell that is not a hard obstacle starts at 0; open ones also
@@ -340,7 +347,8 @@ void FlowFieldService::UpdateInto(const BoardModel& board, FlowField& flow, cons
       for (int s : changedCells) opened[static_cast<std::size_t>(s)] = 0;
       wave.clear();
       seeds.clear();
-      BuildInto(board, flow);
+      // The classes are up to date already; only the search is left to do.
+      SearchFromClasses(flow);
       return;
     }
     bool changed = r.Relabel(c, x, y);

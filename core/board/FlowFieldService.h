@@ -28,6 +28,10 @@ class FlowFieldService {
   static void UpdateInto(const BoardModel& board, FlowField& flow, const std::vector<int>& changedCells);
   // Cells from the open border to the target, both included; empty when unreachable.
   static std::vector<GridCoord> BuildPathBorderToTarget(const FlowField& flow, GridCoord target);
+
+ private:
+  // The search of BuildInto over the cell classes the field already holds.
+  static void SearchFromClasses(FlowField& flow);
 };
 
 }  // namespace Brindlemoor::Core
