@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,22 +70,33 @@ void BM_FlowFieldBuildInto(benchmark::State& state) {
   Label(state);
 }
 
-// The floor: distances over the open cells from the open border cells, nothing else. The open
-// mask is taken from the board once, outside the timing.
-void BM_PlainBfs(benchmark::State& state) {
-  BoardModel board;
-  board.LaunchLevel(MakeLevel(static_cast<Pattern>(state.range(0)), static_cast<int>(state.range(1))));
-  const int cols = board.Cols(), rows = board.Rows();
-  const std::size_t n = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
-  std::vector<std::uint8_t> open(n);
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < cols; ++x) {
-      open[static_cast<std::size_t>(x + y * cols)] =
-          FlowFieldService::ClassifyCell(board, x, y) == FlowCellState::EmptyWalkable ? 1 : 0;
+// The floor: distances over the open cells from the open border cells, nothing else.
+struct PlainBfs {
+  int Cols = 0, Rows = 0;
+  std::vector<std::uint8_t> Open;
+  std::vector<int> Dist, Queue;
+
+  // The open mask of the board as it is now (not part of the search's time).
+  void TakeBoard(const BoardModel& board) {
+    Cols = board.Cols();
+    Rows = board.Rows();
+    const std::size_t n = static_cast<std::size_t>(Cols) * static_cast<std::size_t>(Rows);
+    Open.resize(n);
+    Dist.resize(n);
+    Queue.resize(n);
+    for (int y = 0; y < Rows; ++y) {
+      for (int x = 0; x < Cols; ++x) {
+        Open[static_cast<std::size_t>(x + y * Cols)] =
+            FlowFieldService::ClassifyCell(board, x, y) == FlowCellState::EmptyWalkable ? 1 : 0;
+      }
     }
   }
-  std::vector<int> dist(n), queue(n);
-  for (auto _ : state) {
+
+  void Run() {
+    const int cols = Cols, rows = Rows;
+    std::vector<std::uint8_t>& open = Open;
+    std::vector<int>& dist = Dist;
+    std::vector<int>& queue = Queue;
     std::fill(dist.begin(), dist.end(), -1);
     std::size_t head = 0, tail = 0;
     for (int y = 0; y < rows; ++y) {
@@ -111,12 +123,101 @@ void BM_PlainBfs(benchmark::State& state) {
     benchmark::DoNotOptimize(dist.data());
     benchmark::ClobberMemory();
   }
+};
+
+void BM_PlainBfs(benchmark::State& state) {
+  BoardModel board;
+  board.LaunchLevel(MakeLevel(static_cast<Pattern>(state.range(0)), static_cast<int>(state.range(1))));
+  PlainBfs bfs;
+  bfs.TakeBoard(board);
+  for (auto _ : state) bfs.Run();
   state.SetItemsProcessed(state.iterations() * state.range(1) * state.range(1));
   Label(state);
 }
 
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// One step of taking a board apart as the workers do: a block picked at random among those the
+// field reaches is removed with its whole chain. The board starts again when nothing is left.
+GridCoord PickReachableBlock(BoardModel& board, const LevelConfigData& cfg, SeededRandom& rng) {
+  std::vector<GridCoord> reachable;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const FlowField& field = board.GetFlowField();
+    for (const BlockModel* b : board.ActiveBlocks()) {
+      if (field.GetDist(GridCoord(b->X, b->Y)) >= 0) reachable.emplace_back(b->X, b->Y);
+    }
+    if (!reachable.empty()) break;
+    board.LaunchLevel(cfg);
+  }
+  return reachable[static_cast<std::size_t>(rng.Next(static_cast<int>(reachable.size())))];
+}
+
+// The time to bring the field up to date after one removal (range 2: 0 from the changed cells,
+// 1 a full build), against a plain breadth-first search of the same board after the same
+// removal, timed in the same iteration: bfs_ratio is update time over search time.
+void BM_FlowFieldAfterRemoval(benchmark::State& state) {
+  const LevelConfigData cfg = MakeLevel(static_cast<Pattern>(state.range(0)), static_cast<int>(state.range(1)));
+  BoardModel board;
+  board.ForceFullRebuilds = state.range(2) == 1;
+  board.LaunchLevel(cfg);
+  SeededRandom rng(4711);
+  PlainBfs bfs;
+  double updateSeconds = 0, bfsSeconds = 0;
+  for (auto _ : state) {
+    board.RemoveCell(PickReachableBlock(board, cfg, rng), false);
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(board.GetFlowField().Dist.data());
+    const auto t1 = std::chrono::steady_clock::now();
+    bfs.TakeBoard(board);
+    const auto t2 = std::chrono::steady_clock::now();
+    bfs.Run();
+    const auto t3 = std::chrono::steady_clock::now();
+    updateSeconds += Seconds(t0, t1);
+    bfsSeconds += Seconds(t2, t3);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  state.counters["bfs_ratio"] = bfsSeconds > 0 ? updateSeconds / bfsSeconds : 0;
+  state.counters["bfs_ns"] = 1e9 * bfsSeconds / static_cast<double>(state.iterations());
+  state.SetLabel(std::string(PatternName(static_cast<int>(state.range(0)))) + " " + std::to_string(state.range(1)) +
+                 (state.range(2) == 1 ? " full" : " updated"));
+}
+
+// Likewise the removal chain itself, whose one costly step is the interactive fill (the field
+// is built lazily, so it is not part of this).
+void BM_RemovalChain(benchmark::State& state) {
+  const LevelConfigData cfg = MakeLevel(static_cast<Pattern>(state.range(0)), static_cast<int>(state.range(1)));
+  BoardModel board;
+  board.ForceFullRebuilds = state.range(2) == 1;
+  board.LaunchLevel(cfg);
+  SeededRandom rng(4711);
+  PlainBfs bfs;
+  double chainSeconds = 0, bfsSeconds = 0;
+  for (auto _ : state) {
+    const GridCoord c = PickReachableBlock(board, cfg, rng);
+    const auto t0 = std::chrono::steady_clock::now();
+    board.RemoveCell(c, false);
+    const auto t1 = std::chrono::steady_clock::now();
+    bfs.TakeBoard(board);
+    const auto t2 = std::chrono::steady_clock::now();
+    bfs.Run();
+    const auto t3 = std::chrono::steady_clock::now();
+    chainSeconds += Seconds(t0, t1);
+    bfsSeconds += Seconds(t2, t3);
+    state.SetIterationTime(Seconds(t0, t1));
+  }
+  state.counters["bfs_ratio"] = bfsSeconds > 0 ? chainSeconds / bfsSeconds : 0;
+  state.counters["bfs_ns"] = 1e9 * bfsSeconds / static_cast<double>(state.iterations());
+  state.SetLabel(std::string(PatternName(static_cast<int>(state.range(0)))) + " " + std::to_string(state.range(1)) +
+                 (state.range(2) == 1 ? " full" : " updated"));
+}
+
+// The whole fill; after a removal the board only redoes the part around the changed cells
+// (BM_RemovalChain).
 void BM_RefreshInteractiveStates(benchmark::State& state) {
   BoardModel board;
+  board.ForceFullRebuilds = true;
   board.LaunchLevel(MakeLevel(static_cast<Pattern>(state.range(0)), static_cast<int>(state.range(1))));
   for (auto _ : state) {
     board.RefreshInteractiveStates();
@@ -168,7 +269,17 @@ void BoardArgs(benchmark::internal::Benchmark* b) {
   }
 }
 
+void UpdateArgs(benchmark::internal::Benchmark* b) {
+  for (int pattern : {Open, Dense, Maze}) {
+    for (int size : {32, 64, 128}) {
+      for (int full : {0, 1}) b->Args({pattern, size, full});
+    }
+  }
+}
+
 BENCHMARK(BM_FlowFieldBuildInto)->Apply(BoardArgs);
+BENCHMARK(BM_FlowFieldAfterRemoval)->Apply(UpdateArgs)->UseManualTime()->Iterations(3000);
+BENCHMARK(BM_RemovalChain)->Apply(UpdateArgs)->UseManualTime()->Iterations(3000);
 BENCHMARK(BM_PlainBfs)->Apply(BoardArgs);
 BENCHMARK(BM_RefreshInteractiveStates)->Apply(BoardArgs);
 BENCHMARK(BM_DrainDense64)->Unit(benchmark::kMillisecond);

@@ -125,6 +125,9 @@ void PlayToTheEnd(benchmark::State& state, const LevelSource& src) {
     }
   }
   state.counters["ticks_per_s"] = benchmark::Counter(static_cast<double>(ticks), benchmark::Counter::kIsRate);
+  // Seconds of play simulated per second of the run.
+  state.counters["x_real_time"] = benchmark::Counter(static_cast<double>(ticks) * Playthrough::FrameTime,
+                                                     benchmark::Counter::kIsRate);
   state.counters["ticks_to_end"] = static_cast<double>(tickMs.size());
   Percentiles(state, "", tickMs);
   Percentiles(state, "steady_", fastestMs);

@@ -57,8 +57,20 @@ void BoardModel::LaunchLevel(const LevelConfigData& cfg) {
   _mysteryCoverRefCount.assign(n, 0);
   _pipeObstacleRefCount.assign(n, 0);
   _mysteryOwnerGrid.assign(n, nullptr);
+  // Everything changes: the field and the fill start afresh.
+  _cellNoted.assign(n, 0);
+  _flowChanges.clear();
+  _fillChanges.clear();
+  _flowChangesLost = true;
+  _fillChangesLost = true;
+  _fillValid = false;
+  _colorCells.clear();
+  _wordsPerRow = (static_cast<std::size_t>(_cols) + 63) / 64;
+  _colBlockCount.assign(static_cast<std::size_t>(_cols), 0);
+  _rowBlockCount.assign(static_cast<std::size_t>(_rows), 0);
 
   _activeBlocks.clear();
+  _reservedCount = 0;
   _mysteryMasks.clear();
   _giftBoxMasks.clear();
   _biscuitMasks.clear();
@@ -151,12 +163,19 @@ void BoardModel::LaunchLevel(const LevelConfigData& cfg) {
   _flowDirty = true;
   IsDirty = true;
   ++_topologyVersion;
+  ++_changeEpoch;
 }
 
 BlockModel* BoardModel::AddBlock(GridCoord c, int color) {
   if (!InBounds(c)) return nullptr;
   BlockModel*& slot = _grid[IndexOf(c.X, c.Y)];
+  NoteCellChanged(c.X, c.Y);
   if (slot != nullptr) {
+    if (slot->State == BlockState::Reserved) --_reservedCount;
+    if (slot->Color != color) {
+      SetColorBit(c.X, c.Y, slot->Color, false);
+      SetColorBit(c.X, c.Y, color, true);
+    }
     slot->Color = color;
     slot->State = BlockState::Idle;
     slot->ReviveInvincible = false;
@@ -170,36 +189,34 @@ BlockModel* BoardModel::AddBlock(GridCoord c, int color) {
   block.ReviveInvincible = false;
   slot = &block;
   _activeBlocks.push_back(&block);
+  SetColorBit(c.X, c.Y, color, true);
+  ++_colBlockCount[static_cast<std::size_t>(c.X)];
+  ++_rowBlockCount[static_cast<std::size_t>(c.Y)];
   return &block;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Queries
 
-bool BoardModel::InBounds(int x, int y) const { return x >= 0 && y >= 0 && x < _cols && y < _rows; }
-bool BoardModel::InBounds(GridCoord c) const { return InBounds(c.X, c.Y); }
-
-BlockModel* BoardModel::QueryBlock(GridCoord c) const {
-  if (!InBounds(c)) return nullptr;
-  BlockModel* b = _grid[IndexOf(c.X, c.Y)];
-  if (b == nullptr || b->State == BlockState::RemovedPassable) return nullptr;
-  return b;
-}
-
-bool BoardModel::IsMaskCoverObstacle(GridCoord c) const {
-  return InBounds(c) && _maskCoverRefCount[IndexOf(c.X, c.Y)] != 0;
-}
-
 bool BoardModel::IsMysteryCovered(GridCoord c) const {
   return InBounds(c) && _mysteryCoverRefCount[IndexOf(c.X, c.Y)] != 0;
 }
 
-bool BoardModel::IsPipeObstacle(GridCoord c) const {
-  return InBounds(c) && _pipeObstacleRefCount[IndexOf(c.X, c.Y)] != 0;
-}
-
 MysteryMaskModel* BoardModel::MysteryOwnerAt(GridCoord c) const {
   return InBounds(c) ? _mysteryOwnerGrid[IndexOf(c.X, c.Y)] : nullptr;
+}
+
+void BoardModel::SetColorBit(int x, int y, int color, bool on) {
+  ColorCells* cells = const_cast<ColorCells*>(FindColorCells(color));
+  if (cells == nullptr) {
+    if (!on) return;
+    cells = &_colorCells.emplace_back();
+    cells->Color = color;
+    cells->Bits.assign(_wordsPerRow * static_cast<std::size_t>(_rows), 0);
+  }
+  std::uint64_t& word = cells->Bits[static_cast<std::size_t>(y) * _wordsPerRow + static_cast<std::size_t>(x) / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(x) % 64);
+  word = on ? (word | bit) : (word & ~bit);
 }
 
 bool BoardModel::IsSelectableBead(const BlockModel* b, bool allowReviveInvincible) {
@@ -217,6 +234,7 @@ bool BoardModel::IsCarriableCell(GridCoord c, bool allowReviveInvincible) {
 }
 
 void BoardModel::MarkTopologyDirty() {
+  ++_changeEpoch;
   _flowDirty = true;
   ++_topologyVersion;
 }
@@ -226,6 +244,7 @@ bool BoardModel::ReserveCell(GridCoord c, bool allowReviveInvincible) {
   if (!IsSelectableBead(b, allowReviveInvincible)) return false;
   if (IsPipeObstacle(c) || IsMaskCoverObstacle(c)) return false;
   b->State = BlockState::Reserved;
+  ++_reservedCount;
   IsDirty = true;
   return true;
 }
@@ -234,6 +253,8 @@ void BoardModel::UnreserveCell(GridCoord c, int releaseMode) {
   BlockModel* b = QueryBlock(c);
   if (b == nullptr || b->State != BlockState::Reserved) return;
   b->State = releaseMode == 1 ? BlockState::Interactive : BlockState::Idle;
+  --_reservedCount;
+  NoteCellChanged(c.X, c.Y);
   RefreshInteractiveStates();
   MarkTopologyDirty();
   IsDirty = true;
@@ -243,14 +264,6 @@ void BoardModel::UnreserveCell(GridCoord c, int releaseMode) {
 // Counts and collections
 
 int BoardModel::CountRemainingBlocks() const { return static_cast<int>(_activeBlocks.size()); }
-
-int BoardModel::CountUnreservedBlocks() const {
-  int count = 0;
-  for (const BlockModel* b : _activeBlocks) {
-    if (b->State != BlockState::Reserved && b->State != BlockState::RemovedPassable) ++count;
-  }
-  return count;
-}
 
 std::map<int, int> BoardModel::CountRemainingBlocksByColor() const {
   std::map<int, int> counts;
@@ -299,14 +312,26 @@ std::vector<GridCoord> BoardModel::CollectReviveTargetsForColor(int color, int m
 
 bool BoardModel::HasAnyCarriableForColor(int color) {
   const FlowField& flow = GetFlowField();
-  for (const BlockModel* b : _activeBlocks) {
-    if (b->Color != color || b->ReviveInvincible) continue;
-    if (b->State != BlockState::Idle && b->State != BlockState::Interactive) continue;
-    const GridCoord c(b->X, b->Y);
-    if (IsPipeObstacle(c) || IsMaskCoverObstacle(c)) continue;
-    if (flow.GetDist(c) >= 0) return true;
+  if (_noCarriableEpoch == _changeEpoch &&
+      std::find(_noCarriableColors.begin(), _noCarriableColors.end(), color) != _noCarriableColors.end())
+    return false;
+  // Only whether one exists matters, so the blocks may be looked at in any order.
+  bool found = false;
+  ForEachCellOfColor(color, [&](GridCoord c) {
+    const std::size_t i = IndexOf(c.X, c.Y);
+    if (flow.Dist[i] < 0 || _pipeObstacleRefCount[i] != 0 || _maskCoverRefCount[i] != 0) return true;
+    const BlockModel* b = _grid[i];
+    found = !b->ReviveInvincible && (b->State == BlockState::Idle || b->State == BlockState::Interactive);
+    return !found;
+  });
+  if (!found) {
+    if (_noCarriableEpoch != _changeEpoch) {
+      _noCarriableColors.clear();
+      _noCarriableEpoch = _changeEpoch;
+    }
+    _noCarriableColors.push_back(color);
   }
-  return false;
+  return found;
 }
 
 int BoardModel::WholeLevelCompletedPercent() const {
@@ -324,7 +349,12 @@ bool BoardModel::RemoveCell(GridCoord c, bool triggerKeyCheck) {
   if (b == nullptr) return false;
 
   const int color = b->Color;
+  if (b->State == BlockState::Reserved) --_reservedCount;
   _grid[IndexOf(c.X, c.Y)] = nullptr;
+  NoteCellChanged(c.X, c.Y);
+  SetColorBit(c.X, c.Y, color, false);
+  --_colBlockCount[static_cast<std::size_t>(c.X)];
+  --_rowBlockCount[static_cast<std::size_t>(c.Y)];
   RemoveFromActiveBlocks(b);
   EraseInvincibleTimer(c);
   MarkTopologyDirty();
@@ -400,6 +430,7 @@ void BoardModel::ApplyMaskFootprint(int x0, int y0, int w, int h, bool isMystery
   for (int y = r.Y0; y < r.Y1; ++y) {
     for (int x = r.X0; x < r.X1; ++x) {
       const std::size_t i = IndexOf(x, y);
+      NoteCellChanged(x, y);
       _maskCoverRefCount[i] = std::max(0, _maskCoverRefCount[i] + delta);
       if (!isMystery) continue;
       _mysteryCoverRefCount[i] = std::max(0, _mysteryCoverRefCount[i] + delta);
@@ -421,9 +452,12 @@ void BoardModel::SetMaskCoverRangeState(int x0, int y0, int w, int h, bool cover
       BlockModel* b = QueryBlock(c);
       if (b == nullptr) continue;
       if (cover) {
+        if (b->State == BlockState::Reserved) --_reservedCount;
         b->State = BlockState::CoveredByUnlockMask;
+        NoteCellChanged(x, y);
       } else if (!IsMaskCoverObstacle(c) && b->State == BlockState::CoveredByUnlockMask) {
         b->State = BlockState::Idle;
+        NoteCellChanged(x, y);
       }
     }
   }
@@ -520,6 +554,7 @@ void BoardModel::ClearReviveInvincible(GridCoord c) {
   BlockModel* b = QueryBlock(c);
   if (b == nullptr || !b->ReviveInvincible) return;
   b->ReviveInvincible = false;
+  ++_changeEpoch;
   RefreshInteractiveStates();
   MarkTopologyDirty();
   IsDirty = true;
@@ -531,12 +566,15 @@ void BoardModel::ClearReviveInvincible(GridCoord c) {
 void BoardModel::RebuildPipeObstacleIndex() {
   std::fill(_pipeObstacleRefCount.begin(), _pipeObstacleRefCount.end(), 0);
   for (const PipeModel* pipe : _pipes) {
-    if (!pipe->Alive) continue;
     const int w = std::max(1, pipe->Width);
     const ClippedRect r = Clip(pipe->X, pipe->Y, w, w, _cols, _rows);
     if (r.Empty()) continue;
     for (int y = r.Y0; y < r.Y1; ++y) {
-      for (int x = r.X0; x < r.X1; ++x) ++_pipeObstacleRefCount[IndexOf(x, y)];
+      for (int x = r.X0; x < r.X1; ++x) {
+        // Only cells of some pipe's square can change, dead pipes' included.
+        NoteCellChanged(x, y);
+        if (pipe->Alive) ++_pipeObstacleRefCount[IndexOf(x, y)];
+      }
     }
   }
 }
@@ -595,92 +633,218 @@ int BoardModel::ConsumePipePixelsByColor(int color) {
 
 const FlowField& BoardModel::GetFlowField() {
   if (_flowDirty) {
-    FlowFieldService::BuildInto(*this, _flowField);
+    if (ForceFullRebuilds || _flowChangesLost) {
+      FlowFieldService::BuildInto(*this, _flowField);
+    } else {
+      FlowFieldService::UpdateInto(*this, _flowField, _flowChanges);
+    }
+    ClearFlowChanges();
     _flowDirty = false;
   }
   return _flowField;
 }
 
+void BoardModel::NoteCellChanged(int x, int y) {
+  ++_changeEpoch;
+  const std::size_t i = IndexOf(x, y);
+  std::uint8_t& noted = _cellNoted[i];
+  // Past a quarter of the board a rebuild costs less than working through the list.
+  const std::size_t limit = CellCount() / 4 + 16;
+  if ((noted & 1) == 0 && !_flowChangesLost) {
+    if (_flowChanges.size() < limit) {
+      _flowChanges.push_back(static_cast<int>(i));
+      noted |= 1;
+    } else {
+      _flowChangesLost = true;
+    }
+  }
+  if ((noted & 2) == 0 && !_fillChangesLost) {
+    if (_fillChanges.size() < limit) {
+      _fillChanges.push_back(static_cast<int>(i));
+      noted |= 2;
+    } else {
+      _fillChangesLost = true;
+    }
+  }
+}
+
+void BoardModel::ClearFlowChanges() {
+  for (const int i : _flowChanges) _cellNoted[static_cast<std::size_t>(i)] &= static_cast<std::uint8_t>(~1u);
+  _flowChanges.clear();
+  _flowChangesLost = false;
+}
+
+void BoardModel::ClearFillChanges() {
+  for (const int i : _fillChanges) _cellNoted[static_cast<std::size_t>(i)] &= static_cast<std::uint8_t>(~2u);
+  _fillChanges.clear();
+  _fillChangesLost = false;
+}
+
 bool BoardModel::IsEmptyWalkable(std::int64_t x, std::int64_t y) const {
   if (x < 0 || y < 0 || x >= _cols || y >= _rows) return true;
-  const std::size_t i = IndexOf(static_cast<int>(x), static_cast<int>(y));
-  const BlockModel* b = _grid[i];
-  if (b != nullptr && b->State != BlockState::RemovedPassable) return false;
-  return _pipeObstacleRefCount[i] == 0 && _maskCoverRefCount[i] == 0;
+  return IsOpenCell(IndexOf(static_cast<int>(x), static_cast<int>(y)));
 }
+
+namespace {
+constexpr std::uint8_t FillOpen = 1;
+constexpr std::uint8_t FillReached = 2;
+}  // namespace
 
 void BoardModel::RefreshInteractiveStates() {
   if (_cols <= 0 || _rows <= 0) return;
-
-  int minX = std::numeric_limits<int>::max(), minY = std::numeric_limits<int>::max();
-  int maxX = std::numeric_limits<int>::min(), maxY = std::numeric_limits<int>::min();
-  bool any = false;
-  for (const BlockModel* b : _activeBlocks) {
-    if (b->State == BlockState::RemovedPassable) continue;
-    any = true;
-    minX = std::min(minX, b->X);
-    maxX = std::max(maxX, b->X);
-    minY = std::min(minY, b->Y);
-    maxY = std::max(maxY, b->Y);
+  // No block is ever put into RemovedPassable, so the live blocks are the listed ones.
+  if (_activeBlocks.empty()) {
+    _fillValid = false;
+    ClearFillChanges();
+    return;
   }
-  if (!any) return;
+
+  int minX = 0, maxX = _cols - 1, minY = 0, maxY = _rows - 1;
+  while (_colBlockCount[static_cast<std::size_t>(minX)] == 0) ++minX;
+  while (_colBlockCount[static_cast<std::size_t>(maxX)] == 0) --maxX;
+  while (_rowBlockCount[static_cast<std::size_t>(minY)] == 0) ++minY;
+  while (_rowBlockCount[static_cast<std::size_t>(maxY)] == 0) --maxY;
 
   // The box padded by one cell; it may reach off the board, where every cell is open.
-  const std::int64_t padMinX = static_cast<std::int64_t>(minX) - 1;
-  const std::int64_t padMinY = static_cast<std::int64_t>(minY) - 1;
-  const int pw = maxX - minX + 3;
-  const int ph = maxY - minY + 3;
+  const int padMinX = minX - 1, padMinY = minY - 1;
+  const int pw = maxX - minX + 3, ph = maxY - minY + 3;
+  const bool sameBox =
+      _fillValid && padMinX == _fillPadMinX && padMinY == _fillPadMinY && pw == _fillPw && ph == _fillPh;
+  if (!(sameBox && !ForceFullRebuilds && !_fillChangesLost && FillInteractiveFromChanges(padMinX, padMinY, pw, ph))) {
+    FillInteractiveFromScratch(padMinX, padMinY, pw, ph);
+  }
+  ClearFillChanges();
+}
+
+void BoardModel::FillInteractiveFromScratch(int padMinX, int padMinY, int pw, int ph) {
   const std::size_t boxCells = static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph);
   if (_fillVisited.size() < boxCells) _fillVisited.resize(boxCells);
   if (_fillQueue.size() < boxCells) _fillQueue.resize(boxCells);
-  std::fill(_fillVisited.begin(), _fillVisited.begin() + static_cast<std::ptrdiff_t>(boxCells), 0);
-
-  // 0 not looked at yet, 1 reached, 2 not walkable (so each cell is classified once).
-  std::uint8_t* visited = _fillVisited.data();
+  std::uint8_t* box = _fillVisited.data();
   int* queue = _fillQueue.data();
-  std::size_t head = 0, tail = 0;
-  auto local = [pw](int lx, int ly) { return lx + pw * ly; };
-  auto enqueue = [&](int lx, int ly) {
-    const int li = local(lx, ly);
-    if (visited[li] != 0) return;
-    if (!IsEmptyWalkable(padMinX + lx, padMinY + ly)) {
-      visited[li] = 2;
-      return;
+
+  for (int ly = 0; ly < ph; ++ly) {
+    const int y = padMinY + ly;
+    std::uint8_t* row = box + static_cast<std::ptrdiff_t>(ly) * pw;
+    if (y < 0 || y >= _rows) {
+      std::fill(row, row + pw, FillOpen);
+      continue;
     }
-    visited[li] = 1;
+    for (int lx = 0; lx < pw; ++lx) {
+      const int x = padMinX + lx;
+      row[lx] = (x < 0 || x >= _cols || IsOpenCell(IndexOf(x, y))) ? FillOpen : 0;
+    }
+  }
+
+  std::size_t head = 0, tail = 0;
+  auto reach = [&](int li) {
+    if (box[li] != FillOpen) return;  // closed, or reached already
+    box[li] |= FillReached;
     queue[tail++] = li;
   };
-
   for (int lx = 0; lx < pw; ++lx) {
-    enqueue(lx, 0);
-    enqueue(lx, ph - 1);
+    reach(lx);
+    reach(lx + pw * (ph - 1));
   }
   for (int ly = 1; ly < ph - 1; ++ly) {
-    enqueue(0, ly);
-    enqueue(pw - 1, ly);
+    reach(pw * ly);
+    reach(pw - 1 + pw * ly);
   }
   while (head < tail) {
     const int li = queue[head++];
     const int ly = li / pw, lx = li - ly * pw;
-    if (ly + 1 < ph) enqueue(lx, ly + 1);
-    if (ly > 0) enqueue(lx, ly - 1);
-    if (lx > 0) enqueue(lx - 1, ly);
-    if (lx + 1 < pw) enqueue(lx + 1, ly);
+    if (ly + 1 < ph) reach(li + pw);
+    if (ly > 0) reach(li - pw);
+    if (lx > 0) reach(li - 1);
+    if (lx + 1 < pw) reach(li + 1);
   }
 
-  for (BlockModel* b : _activeBlocks) {
-    if (b->State != BlockState::Idle && b->State != BlockState::Interactive) continue;
-    const std::size_t i = IndexOf(b->X, b->Y);
-    if (_maskCoverRefCount[i] != 0 || _pipeObstacleRefCount[i] != 0) {
-      b->State = BlockState::Idle;
-      continue;
-    }
-    // Every neighbour of a block lies inside the padded box.
-    const int lx = static_cast<int>(b->X - padMinX), ly = static_cast<int>(b->Y - padMinY);
-    const bool touchesOpen = visited[local(lx, ly + 1)] == 1 || visited[local(lx, ly - 1)] == 1 ||
-                             visited[local(lx - 1, ly)] == 1 || visited[local(lx + 1, ly)] == 1;
-    b->State = touchesOpen ? BlockState::Interactive : BlockState::Idle;
+  for (const BlockModel* b : _activeBlocks) SetInteractiveState(IndexOf(b->X, b->Y), padMinX, padMinY, pw);
+
+  _fillValid = true;
+  _fillPadMinX = padMinX;
+  _fillPadMinY = padMinY;
+  _fillPw = pw;
+  _fillPh = ph;
+}
+
+// The reached cells only grow while cells open up inside an unchanged box: the new open cells
+// that touch the reached area (or the ring) spread into it, and only the blocks beside them or
+// in changed cells can change state. False, with nothing changed, when a reached cell closed.
+bool BoardModel::FillInteractiveFromChanges(int padMinX, int padMinY, int pw, int ph) {
+  std::uint8_t* box = _fillVisited.data();
+  int* queue = _fillQueue.data();
+  auto localOf = [&](int i, int& li) {
+    const int x = i % _cols - padMinX, y = i / _cols - padMinY;
+    if (x < 0 || y < 0 || x >= pw || y >= ph) return false;
+    li = x + pw * y;
+    return true;
+  };
+
+  int li = 0;
+  for (const int i : _fillChanges) {
+    if (localOf(i, li) && (box[li] & FillReached) != 0 && !IsOpenCell(static_cast<std::size_t>(i))) return false;
   }
+  for (const int i : _fillChanges) {
+    if (!localOf(i, li)) continue;
+    if (IsOpenCell(static_cast<std::size_t>(i))) {
+      box[li] |= FillOpen;
+    } else {
+      box[li] = 0;
+    }
+  }
+
+  std::size_t head = 0, tail = 0;
+  auto reach = [&](int l) {
+    if (box[l] != FillOpen) return;
+    box[l] |= FillReached;
+    queue[tail++] = l;
+  };
+  for (const int i : _fillChanges) {
+    if (!localOf(i, li) || box[li] != FillOpen) continue;
+    const int ly = li / pw, lx = li - ly * pw;
+    const bool touches = lx == 0 || ly == 0 || lx == pw - 1 || ly == ph - 1 || (box[li + pw] & FillReached) != 0 ||
+                         (box[li - pw] & FillReached) != 0 || (box[li - 1] & FillReached) != 0 ||
+                         (box[li + 1] & FillReached) != 0;
+    if (touches) reach(li);
+  }
+  while (head < tail) {
+    const int l = queue[head++];
+    const int ly = l / pw, lx = l - ly * pw;
+    if (ly + 1 < ph) reach(l + pw);
+    if (ly > 0) reach(l - pw);
+    if (lx > 0) reach(l - 1);
+    if (lx + 1 < pw) reach(l + 1);
+  }
+
+  for (const int i : _fillChanges) {
+    if (localOf(i, li)) SetInteractiveState(static_cast<std::size_t>(i), padMinX, padMinY, pw);
+  }
+  for (std::size_t k = 0; k < tail; ++k) {
+    const int l = queue[k];
+    const int x = padMinX + l % pw, y = padMinY + l / pw;
+    if (y + 1 < _rows && x >= 0 && x < _cols) SetInteractiveState(IndexOf(x, y + 1), padMinX, padMinY, pw);
+    if (y - 1 >= 0 && x >= 0 && x < _cols) SetInteractiveState(IndexOf(x, y - 1), padMinX, padMinY, pw);
+    if (x - 1 >= 0 && y >= 0 && y < _rows) SetInteractiveState(IndexOf(x - 1, y), padMinX, padMinY, pw);
+    if (x + 1 < _cols && y >= 0 && y < _rows) SetInteractiveState(IndexOf(x + 1, y), padMinX, padMinY, pw);
+  }
+  return true;
+}
+
+// The state of the block of on-board cell i (if any) from the current fill.
+void BoardModel::SetInteractiveState(std::size_t i, int padMinX, int padMinY, int pw) {
+  BlockModel* b = _grid[i];
+  if (b == nullptr || (b->State != BlockState::Idle && b->State != BlockState::Interactive)) return;
+  if (_maskCoverRefCount[i] != 0 || _pipeObstacleRefCount[i] != 0) {
+    b->State = BlockState::Idle;
+    return;
+  }
+  // Every neighbour of a block lies inside the padded box.
+  const int li = (b->X - padMinX) + pw * (b->Y - padMinY);
+  const std::uint8_t* box = _fillVisited.data();
+  const bool touchesOpen = (box[li + pw] & FillReached) != 0 || (box[li - pw] & FillReached) != 0 ||
+                           (box[li - 1] & FillReached) != 0 || (box[li + 1] & FillReached) != 0;
+  b->State = touchesOpen ? BlockState::Interactive : BlockState::Idle;
 }
 
 }  // namespace Brindlemoor::Core

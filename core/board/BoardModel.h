@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -45,6 +46,10 @@ class BoardModel {
   // Something visible changed since the board drawing last rebuilt; only the drawing clears it.
   bool IsDirty = false;
 
+  // The flow field and the interactive states are normally brought up to date from the cells
+  // that changed; set, every update is a full rebuild (the tests and benchmarks compare both).
+  bool ForceFullRebuilds = false;
+
   // Asked for each free key; true when a lock took it.
   std::function<bool(const KeyLockMatchRequest&)> KeyLockMatchHandler;
   std::function<void(const MysteryMaskModel&)> OnMysteryMaskRevealed;
@@ -62,12 +67,18 @@ class BoardModel {
   // Level launch, blocks, queries, reservation, counts.
   void LaunchLevel(const LevelConfigData& cfg);
   BlockModel* AddBlock(GridCoord c, int color);
-  bool InBounds(int x, int y) const;
-  bool InBounds(GridCoord c) const;
-  BlockModel* QueryBlock(GridCoord c) const;
-  bool IsMaskCoverObstacle(GridCoord c) const;
+  bool InBounds(int x, int y) const { return x >= 0 && y >= 0 && x < _cols && y < _rows; }
+  bool InBounds(GridCoord c) const { return InBounds(c.X, c.Y); }
+  // The cell queries are asked for every cell by the workers' target choice, so they are
+  // defined here, where they can be inlined.
+  BlockModel* QueryBlock(GridCoord c) const {
+    if (!InBounds(c)) return nullptr;
+    BlockModel* b = _grid[IndexOf(c.X, c.Y)];
+    return b == nullptr || b->State == BlockState::RemovedPassable ? nullptr : b;
+  }
+  bool IsMaskCoverObstacle(GridCoord c) const { return InBounds(c) && _maskCoverRefCount[IndexOf(c.X, c.Y)] != 0; }
   bool IsMysteryCovered(GridCoord c) const;
-  bool IsPipeObstacle(GridCoord c) const;
+  bool IsPipeObstacle(GridCoord c) const { return InBounds(c) && _pipeObstacleRefCount[IndexOf(c.X, c.Y)] != 0; }
   MysteryMaskModel* MysteryOwnerAt(GridCoord c) const;
   static bool IsSelectableBead(const BlockModel* b, bool allowReviveInvincible);
   bool IsCarriableCell(GridCoord c, bool allowReviveInvincible);
@@ -75,7 +86,8 @@ class BoardModel {
   bool ReserveCell(GridCoord c, bool allowReviveInvincible);
   void UnreserveCell(GridCoord c, int releaseMode);
   int CountRemainingBlocks() const;
-  int CountUnreservedBlocks() const;
+  // Kept as a count: the workers ask for it after every spawn.
+  int CountUnreservedBlocks() const { return static_cast<int>(_activeBlocks.size()) - _reservedCount; }
   std::map<int, int> CountRemainingBlocksByColor() const;
   std::vector<GridCoord> CollectCollectibleCoordsByColor(int color) const;
   std::vector<GridCoord> CollectReviveTargetsForColor(int color, int maxCount) const;
@@ -96,12 +108,42 @@ class BoardModel {
   int TotalPipeRemainingHp() const;
   int ConsumePipePixelsByColor(int color);
 
+  // Calls f(cell) for every cell holding a live block of the colour, row 0 first and within a
+  // row column 0 first, while f returns true. Cheaper than scanning every cell.
+  template <typename F>
+  void ForEachCellOfColor(int color, F&& f) const {
+    const ColorCells* cells = FindColorCells(color);
+    if (cells == nullptr) return;
+    for (int y = 0; y < _rows; ++y) {
+      const std::uint64_t* row = cells->Bits.data() + static_cast<std::size_t>(y) * _wordsPerRow;
+      for (std::size_t w = 0; w < _wordsPerRow; ++w) {
+        for (std::uint64_t bits = row[w]; bits != 0; bits &= bits - 1) {
+          const int x = static_cast<int>(w * 64) + std::countr_zero(bits);
+          if (!f(GridCoord(x, y))) return;
+        }
+      }
+    }
+  }
+
   // Flow field and reachability.
   const FlowField& GetFlowField();
   void RefreshInteractiveStates();
 
  private:
   friend class FlowFieldService;
+
+  // The cells of one colour's live blocks, one bit per cell, rows of _wordsPerRow words.
+  struct ColorCells {
+    int Color = 0;
+    std::vector<std::uint64_t> Bits;
+  };
+  const ColorCells* FindColorCells(int color) const {
+    for (const ColorCells& c : _colorCells) {
+      if (c.Color == color) return &c;
+    }
+    return nullptr;
+  }
+  void SetColorBit(int x, int y, int color, bool on);
 
   struct InvincibleTimer {
     GridCoord Cell;
@@ -122,6 +164,19 @@ class BoardModel {
   bool IsKeyNeighborFree(const FlowField& flow, std::int64_t nx, std::int64_t ny) const;
   void TryPipeReplenish(GridCoord coord, int color);
   bool IsEmptyWalkable(std::int64_t x, std::int64_t y) const;
+  bool IsOpenCell(std::size_t i) const {
+    const BlockModel* b = _grid[i];
+    return (b == nullptr || b->State == BlockState::RemovedPassable) && _pipeObstacleRefCount[i] == 0 &&
+           _maskCoverRefCount[i] == 0;
+  }
+  // Records that what a cell holds or how it is covered may have changed, for the next update
+  // of the flow field and of the interactive states.
+  void NoteCellChanged(int x, int y);
+  void ClearFlowChanges();
+  void ClearFillChanges();
+  void FillInteractiveFromScratch(int padMinX, int padMinY, int pw, int ph);
+  bool FillInteractiveFromChanges(int padMinX, int padMinY, int pw, int ph);
+  void SetInteractiveState(std::size_t i, int padMinX, int padMinY, int pw);
   void RemoveFromActiveBlocks(const BlockModel* block);
   void SetInvincibleTimer(GridCoord c, float seconds);
   void EraseInvincibleTimer(GridCoord c);
@@ -129,6 +184,7 @@ class BoardModel {
   int _cols = 0;
   int _rows = 0;
   int _initialBlockCount = 0;
+  int _reservedCount = 0;  // live blocks in Reserved
   std::uint32_t _topologyVersion = 0;  // wraps like the 32-bit counter it stands for
 
   std::vector<BlockModel*> _grid;
@@ -155,9 +211,30 @@ class BoardModel {
   std::deque<KeyPixelModel> _keyStore;
   std::deque<PipeModel> _pipeStore;
 
-  // Working arrays of the interactive fill, reused between calls.
+  // Cells changed since the flow field (bit 1) and the fill (bit 2) last looked, each list
+  // holding a cell once; a list that would grow too long is dropped and its user rebuilds.
+  std::vector<std::uint8_t> _cellNoted;
+  std::vector<int> _flowChanges;
+  std::vector<int> _fillChanges;
+  bool _flowChangesLost = true;
+  bool _fillChangesLost = true;
+  std::vector<ColorCells> _colorCells;
+  // Raised by every change that could make a block carriable. Colours found without a carriable
+  // block stay so until it moves: the workers ask for such colours every frame.
+  std::uint64_t _changeEpoch = 0;
+  std::uint64_t _noCarriableEpoch = ~std::uint64_t{0};
+  std::vector<int> _noCarriableColors;
+  std::size_t _wordsPerRow = 0;
+  // Live blocks per column and per row, for the blocks' bounding box.
+  std::vector<int> _colBlockCount;
+  std::vector<int> _rowBlockCount;
+
+  // The interactive fill of the last call over its padded box: per cell bit 1 open, bit 2
+  // reached from the box's ring. Reused by the next call while the box stays the same.
   std::vector<std::uint8_t> _fillVisited;
   std::vector<int> _fillQueue;
+  bool _fillValid = false;
+  int _fillPadMinX = 0, _fillPadMinY = 0, _fillPw = 0, _fillPh = 0;
 };
 
 }  // namespace Brindlemoor::Core

@@ -15,11 +15,6 @@ std::ptrdiff_t IndexOf(const FlowField& f, GridCoord c, std::size_t length) {
 }
 }  // namespace
 
-int FlowField::GetDist(GridCoord c) const {
-  const std::ptrdiff_t i = IndexOf(*this, c, Dist.size());
-  return i < 0 ? -1 : Dist[static_cast<std::size_t>(i)];
-}
-
 GridCoord FlowField::GetParent(GridCoord c) const {
   const std::ptrdiff_t i = IndexOf(*this, c, Parent.size());
   return i < 0 ? GridCoord(-1, -1) : Parent[static_cast<std::size_t>(i)];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,7 +27,12 @@ class FlowField {
   // (-1,-1) for none.
   std::vector<GridCoord> Parent;
 
-  int GetDist(GridCoord c) const;
+  // -1 and (-1,-1) outside the field or beyond the arrays.
+  int GetDist(GridCoord c) const {
+    if (c.X < 0 || c.Y < 0 || c.X >= Cols || c.Y >= Rows) return -1;
+    const std::size_t i = static_cast<std::size_t>(c.X) + static_cast<std::size_t>(c.Y) * static_cast<std::size_t>(Cols);
+    return i < Dist.size() ? Dist[i] : -1;
+  }
   GridCoord GetParent(GridCoord c) const;
 
  private:
@@ -35,8 +41,16 @@ class FlowField {
   std::vector<std::uint8_t> _cellClass;
   std::vector<int> _labelDist;
   std::vector<int> _arrivalTurns;  // four per cell, by arrival direction
+  std::vector<int> _outTurns;      // four per open, reached cell: turns of its best way out, by direction
   std::vector<std::int8_t> _bestArrival;
   std::vector<int> _queue;
+  // Set by a full build: the working arrays then describe the board and can be brought up to
+  // date cell by cell (FlowFieldService::UpdateInto).
+  bool _labelsValid = false;
+  std::vector<int> _pendingKey;         // per cell: distance it waits under, or none
+  std::vector<std::uint8_t> _opened;    // per cell: became walkable in this update
+  std::vector<std::uint64_t> _pending;  // changed cells, distance << 32 | cell, sorted
+  std::vector<std::uint64_t> _wave;     // cells to look at again, in order of distance
 };
 
 }  // namespace Brindlemoor::Core

@@ -21,8 +21,17 @@ class FlowFieldService {
 
   static FlowCellState ClassifyCell(const BoardModel& board, int x, int y);
   static void BuildInto(const BoardModel& board, FlowField& flow);
+  // Brings a field last built (or updated) from this board up to date after changes to the
+  // listed cells, with the same result as BuildInto. Falls back to BuildInto when the field was
+  // never built, the size changed, a walkable cell became blocked, or the change spreads so far
+  // that a full build is cheaper.
+  static void UpdateInto(const BoardModel& board, FlowField& flow, const std::vector<int>& changedCells);
   // Cells from the open border to the target, both included; empty when unreachable.
   static std::vector<GridCoord> BuildPathBorderToTarget(const FlowField& flow, GridCoord target);
+
+ private:
+  // The search of BuildInto over the cell classes the field already holds.
+  static void SearchFromClasses(FlowField& flow);
 };
 
 }  // namespace Brindlemoor::Core

@@ -32,12 +32,6 @@ std::string FormatF2(float f) {
 
 }  // namespace
 
-float Float2::Length() const {
-  const float sq = X * X + Y * Y;
-  return std::sqrt(sq);
-}
-
-float Float2::Distance(const Float2& a, const Float2& b) { return (a - b).Length(); }
 
 std::int32_t Float2::GetHashCode() const {
   const std::uint32_t h = FloatHashBits(X) * 397u ^ FloatHashBits(Y);

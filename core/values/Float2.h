@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -14,9 +15,9 @@ struct Float2 {
   constexpr Float2() = default;
   constexpr Float2(float x, float y) : X(x), Y(y) {}
 
-  // sqrt(X*X + Y*Y) entirely in float.
-  float Length() const;
-  static float Distance(const Float2& a, const Float2& b);
+  // sqrt(X*X + Y*Y) entirely in float. Defined here: every walking worker asks every frame.
+  float Length() const { return std::sqrt(X * X + Y * Y); }
+  static float Distance(const Float2& a, const Float2& b) { return Float2(a.X - b.X, a.Y - b.Y).Length(); }
 
   constexpr bool Equals(const Float2& other) const { return X == other.X && Y == other.Y; }
   // Any other type (or null) is never equal.

@@ -24,21 +24,21 @@ bool WorkerTargetService::TrySelectTarget(BoardModel& board, int color, int rand
   if (color < 0) return false;
 
   const FlowField& flow = board.GetFlowField();
+  // The same test the board answers (and remembers) for the whole colour.
+  if (!board.HasAnyCarriableForColor(color)) return false;
   const int cols = board.Cols();
-  const int rows = board.Rows();
   std::vector<Candidate> candidates;
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < cols; ++x) {
-      const GridCoord c(x, y);
-      const BlockModel* block = board.QueryBlock(c);
-      if (block == nullptr || block->Color != color || block->ReviveInvincible) continue;
-      if (block->State != BlockState::Idle && block->State != BlockState::Interactive) continue;
-      if (board.IsPipeObstacle(c) || board.IsMaskCoverObstacle(c)) continue;
-      const int dist = flow.GetDist(c);
-      if (dist < 0) continue;
-      candidates.push_back({c, dist});
-    }
-  }
+  // The board's cells of this colour in scan order: row 0 first, column 0 first in a row.
+  // The tests are independent; the cheap ones on the board's arrays come first.
+  board.ForEachCellOfColor(color, [&](GridCoord c) {
+    const int dist = flow.GetDist(c);
+    if (dist < 0 || board.IsPipeObstacle(c) || board.IsMaskCoverObstacle(c)) return true;
+    const BlockModel* block = board.QueryBlock(c);
+    if (block == nullptr || block->ReviveInvincible) return true;
+    if (block->State != BlockState::Idle && block->State != BlockState::Interactive) return true;
+    candidates.push_back({c, dist});
+    return true;
+  });
   if (candidates.empty()) return false;
 
   size_t chosen = 0;

@@ -46,6 +46,23 @@ inline void CheckFlowField(Core::BoardModel& board) {
   }
 }
 
+// The board brings its field and block states up to date from the changed cells; its twin
+// rebuilds them from scratch. Both must show the same.
+inline void CheckSameAsTwin(Core::BoardModel& board, Core::BoardModel& twin, bool withField) {
+  for (int y = 0; y < board.Rows(); ++y) {
+    for (int x = 0; x < board.Cols(); ++x) {
+      const Core::BlockModel* a = board.QueryBlock(Core::GridCoord{x, y});
+      const Core::BlockModel* b = twin.QueryBlock(Core::GridCoord{x, y});
+      FuzzCheck((a == nullptr) == (b == nullptr), "the twin boards hold the same blocks");
+      if (a != nullptr) FuzzCheck(a->State == b->State, "the twin boards' blocks are in the same state");
+    }
+  }
+  if (!withField) return;
+  const Core::FlowField& fa = board.GetFlowField();
+  const Core::FlowField& fb = twin.GetFlowField();
+  FuzzCheck(fa.Dist == fb.Dist && fa.Parent == fb.Parent, "an updated field is the field built afresh");
+}
+
 }  // namespace BoardDetail
 
 // Input: a level text, a 0 byte, then a script of board operations.
@@ -60,10 +77,13 @@ inline int FuzzBoard(const std::uint8_t* data, std::size_t size) {
   }
   if (static_cast<std::int64_t>(level.BoardCols) * level.BoardRows > FuzzMaxBoardCells) return 0;
 
-  Core::BoardModel board;
+  Core::BoardModel board, twin;
+  twin.ForceFullRebuilds = true;
   bool lockAnswer = false;
   board.KeyLockMatchHandler = [&](const Core::KeyLockMatchRequest&) { return lockAnswer; };
+  twin.KeyLockMatchHandler = board.KeyLockMatchHandler;
   board.LaunchLevel(level);
+  twin.LaunchLevel(level);
   const int initial = board.CountRemainingBlocks();
   FuzzCheck(initial >= 0 && board.CountUnreservedBlocks() <= initial, "block counts");
 
@@ -71,21 +91,36 @@ inline int FuzzBoard(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t op = in.U8();
     switch (op % 12) {
       case 0:
-      case 1:
-        board.RemoveCell(BoardDetail::PickCoord(in, board), (op & 16u) != 0);
+      case 1: {
+        const Core::GridCoord c = BoardDetail::PickCoord(in, board);
+        board.RemoveCell(c, (op & 16u) != 0);
+        twin.RemoveCell(c, (op & 16u) != 0);
         break;
-      case 2:
-        board.ReserveCell(BoardDetail::PickCoord(in, board), (op & 16u) != 0);
+      }
+      case 2: {
+        const Core::GridCoord c = BoardDetail::PickCoord(in, board);
+        board.ReserveCell(c, (op & 16u) != 0);
+        twin.ReserveCell(c, (op & 16u) != 0);
         break;
-      case 3:
-        board.UnreserveCell(BoardDetail::PickCoord(in, board), in.SmallInt());
+      }
+      case 3: {
+        const Core::GridCoord c = BoardDetail::PickCoord(in, board);
+        const int mode = in.SmallInt();
+        board.UnreserveCell(c, mode);
+        twin.UnreserveCell(c, mode);
         break;
-      case 4:
-        board.Tick(static_cast<float>(in.U8()) / 64.0f);
+      }
+      case 4: {
+        const float dt = static_cast<float>(in.U8()) / 64.0f;
+        board.Tick(dt);
+        twin.Tick(dt);
         break;
+      }
       case 5: {
         const int before = board.TotalPipeRemainingHp();
-        const int removed = board.ConsumePipePixelsByColor(in.SmallInt());
+        const int color = in.SmallInt();
+        const int removed = board.ConsumePipePixelsByColor(color);
+        twin.ConsumePipePixelsByColor(color);
         FuzzCheck(removed >= 0 && before - removed == board.TotalPipeRemainingHp(),
                   "consumed pipe content is what the pipes lose");
         break;
@@ -101,23 +136,30 @@ inline int FuzzBoard(const std::uint8_t* data, std::size_t size) {
       case 8:
         lockAnswer = (op & 16u) != 0;
         board.TryMatchKeyAndLock();
+        twin.TryMatchKeyAndLock();
         break;
-      case 9:
-        board.ClearReviveInvincible(BoardDetail::PickCoord(in, board));
+      case 9: {
+        const Core::GridCoord c = BoardDetail::PickCoord(in, board);
+        board.ClearReviveInvincible(c);
+        twin.ClearReviveInvincible(c);
         break;
+      }
       case 10:
         BoardDetail::CheckFlowField(board);
         break;
       case 11:
         board.LaunchLevel(level);
+        twin.LaunchLevel(level);
         break;
     }
+    BoardDetail::CheckSameAsTwin(board, twin, op % 12 == 10 || op % 12 == 7);
     const int remaining = board.CountRemainingBlocks();
     FuzzCheck(remaining >= 0 && board.TotalPipeRemainingHp() >= 0, "counts never negative");
     const int percent = board.WholeLevelCompletedPercent();
     FuzzCheck(percent >= 0 && percent <= 100, "completion within 0..100");
   }
   BoardDetail::CheckFlowField(board);
+  BoardDetail::CheckSameAsTwin(board, twin, true);
   return 0;
 }
 
