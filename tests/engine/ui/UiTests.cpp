@@ -231,11 +231,20 @@ TEST_F(EngineUi, TextIsRasterisedAgainOnlyWhenItsStringSizeOrStyleChanges) {
     text->Color = {1, 1, 1, 1};
     app->StepFrame();
     EXPECT_EQ(text->RenderCount(), 1);
-    app->StepFrame();
-    text->Color = {1, 0, 0, 1};  // colour alone: the same texture, tinted
     rt->AnchoredPosition = {10, 10};  // moving: the same texture
+    rt->Owner()->SetLocalScale({1.2f, 1.2f, 1});  // scaling too
     app->StepFrame();
     EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 1);
+    text->Color = {1, 0, 0, 1};  // colour alone: composed again, not rasterised
+    app->StepFrame();
+    app->StepFrame();
+    EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 2);
+    rt->Owner()->AddComponent<Shadow>();  // so is a new effect
+    app->StepFrame();
+    EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 3);
     struct Change {
         const char* name;
         std::function<void()> apply;
