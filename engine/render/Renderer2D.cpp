@@ -7,6 +7,7 @@
 #include "engine/render/TintBaker.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -312,6 +313,16 @@ void AddRect(Batcher& b, const UiContext& ui, Rect canvasRect, float u0, float v
     b.Quad(base);
 }
 
+// A pressed button's graphic is drawn darker while the press lasts.
+constexpr float PressedTint = 0.78f;
+
+bool ShownPressed(const Image& img) {
+    const Button* b = img.Owner()->GetComponentInParent<Button>();
+    if (b == nullptr || !b->IsPressed()) return false;
+    const Image* target = b->TargetGraphic != nullptr ? b->TargetGraphic : b->Owner()->GetComponent<Image>();
+    return target == &img;
+}
+
 void DrawImage(const UiContext& ui, const Image& img, const RectTransform& rt) {
     const Rect r = rt.CanvasRect();
     const auto quads = img.BuildQuads(r, ui.RefPpu);
@@ -321,7 +332,9 @@ void DrawImage(const UiContext& ui, const Image& img, const RectTransform& rt) {
     SDL_Texture* native = tex->Native(ui.Renderer);
     if (native == nullptr) return;
     ui.B->Use(native, &g_stats.UiCalls);
-    const SDL_Color c = ToSdl(img.Color);
+    Color shown = img.Color;
+    if (ShownPressed(img)) shown = {shown.R * PressedTint, shown.G * PressedTint, shown.B * PressedTint, shown.A};
+    const SDL_Color c = ToSdl(shown);
     const float tw = static_cast<float>(tex->Width()), th = static_cast<float>(tex->Height());
     for (const auto& q : quads) {
         if (flat) {

@@ -132,9 +132,11 @@ TEST_F(EngineUi, ButtonFiresOnReleaseOverThePressedButtonOnly) {
     EventInjector::MouseDown(170, 480);
     app->StepFrame();
     EXPECT_EQ(a, 1);
+    EXPECT_EQ(app->Capture().At(170, 480), 0xC70000FFu);  // drawn darker while held
     EventInjector::MouseUp(175, 470);
     app->StepFrame();
     EXPECT_EQ(a, 2);
+    EXPECT_EQ(app->Capture().At(170, 480), 0xFF0000FFu);
     // Pressed on A, released over B or over nothing: no click anywhere.
     EventInjector::MouseDown(170, 480);
     EventInjector::MouseUp(370, 480);
