@@ -4,8 +4,9 @@
 // bold flag, the font, the wrap width or the scale changes. Outline and Shadow on the same object
 // add tinted copies behind the text, in the order they were added (a shadow added after an
 // outline shadows the outlined text); a change of colour or effect composes the cached glyphs
-// again without rasterising them. Wrap breaks lines at the rectangle's width; lines are centred vertically as a
-// block for the Middle alignments.
+// again without rasterising them. Wrap breaks lines at the rectangle's width (the text's own
+// alignment lines them up); the block is centred vertically for the Middle alignments. Text that
+// does not fit is not clipped.
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Math.h"
