@@ -137,11 +137,14 @@ void BM_EngineFrame(benchmark::State& state) {
         return;
     }
     FrameScene frame;
+    // Synced: the frame is read back before it is presented, so a GPU driver has to finish it
+    // (llvmpipe otherwise returns before drawing); the floor does the same.
+    app->SetReadBackEveryFrame(state.range(1) != 0);
     app->StepFrame();  // textures uploaded, texts rasterised
     for (auto _ : state) app->StepFrame();
     state.SetLabel(app->RendererName() + ", " + std::to_string(Renderer2D::LastStats().GeometryCalls) + " world calls");
 }
-BENCHMARK(BM_EngineFrame)->DenseRange(Software, LastBackend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFrame)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_EngineFloor(benchmark::State& state) {
     auto app = Open(static_cast<Backend>(state.range(0)));
@@ -152,15 +155,18 @@ void BM_EngineFloor(benchmark::State& state) {
     SDL_Renderer* r = app->Renderer();
     auto full = Pattern(540, 960, 3);
     SDL_Texture* tex = full->Native(r);
+    const bool synced = state.range(1) != 0;
+    std::vector<std::uint8_t> readBack(540 * 960 * 4);
     for (auto _ : state) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
         SDL_RenderCopy(r, tex, nullptr, nullptr);
+        if (synced) SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, readBack.data(), 540 * 4);
         SDL_RenderPresent(r);
     }
     state.SetLabel(app->RendererName());
 }
-BENCHMARK(BM_EngineFloor)->DenseRange(Software, LastBackend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFloor)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->Unit(benchmark::kMillisecond);
 
 // One worker body frame (256x256) baked with three new colours: tables plus the pass.
 void BM_TintBake(benchmark::State& state) {
