@@ -31,9 +31,14 @@ struct Cache {
     using Lru = std::list<std::pair<Key, std::shared_ptr<Texture>>>;
     Lru Order;  // front: most recently used
     std::map<Key, Lru::iterator> Index;
-    std::size_t Bound = 512;
+    // About 40 MB of 72x72 body frames at most; a bake costs ~15 us, so a miss is cheap.
+    std::size_t Bound = 2048;
     std::size_t Misses = 0;
+    // Tables per colour triple: the few colours in use are looked up, not rebuilt per frame.
+    std::map<std::array<std::uint32_t, 3>, TintBaker::Tables> TablesByColour;
 };
+
+constexpr std::size_t MaxTableSets = 64;
 
 Cache& TheCache() {
     static Cache cache;
@@ -111,8 +116,14 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
         return it->second->second;
     }
     ++c.Misses;
+    const std::array<std::uint32_t, 3> colours{key.Colors[0], key.Colors[1], key.Colors[2]};
+    auto tables = c.TablesByColour.find(colours);
+    if (tables == c.TablesByColour.end()) {
+        if (c.TablesByColour.size() >= MaxTableSets) c.TablesByColour.clear();
+        tables = c.TablesByColour.emplace(colours, BuildTables(soft, soft2, mul)).first;
+    }
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    BakeRegion(tex, x, yTop, w, h, BuildTables(soft, soft2, mul), out.data());
+    BakeRegion(tex, x, yTop, w, h, tables->second, out.data());
     auto baked = Texture::FromPixels(w, h, std::move(out));
     c.Order.emplace_front(key, baked);
     c.Index[key] = c.Order.begin();
@@ -133,6 +144,7 @@ void TintBaker::ClearCache() {
     Cache& c = TheCache();
     c.Order.clear();
     c.Index.clear();
+    c.TablesByColour.clear();
 }
 
 }  // namespace Brindlemoor::Engine
