@@ -1,6 +1,8 @@
 #include "engine/render/TintBaker.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <map>
 #include <tuple>
@@ -80,21 +82,29 @@ TintBaker::Tables TintBaker::BuildTables(Color soft, Color soft2, Color mul) {
 
 void TintBaker::BakeRegion(const Texture& source, int x, int yTop, int w, int h, const Tables& tables,
                            std::uint8_t* out) {
-    const auto& px = source.Pixels();
+    // One 32-bit load and store per texel (bytes R, G, B, A in memory order), tables widened to
+    // words already in place, so a texel is three lookups and three ORs.
+    std::uint32_t tr[256], tg[256], tb[256];
+    constexpr bool little = std::endian::native == std::endian::little;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t r = tables[0][static_cast<std::size_t>(i)], g = tables[1][static_cast<std::size_t>(i)],
+                            b = tables[2][static_cast<std::size_t>(i)];
+        tr[i] = little ? r : r << 24;
+        tg[i] = little ? g << 8 : g << 16;
+        tb[i] = little ? b << 16 : b << 8;
+    }
+    const std::uint32_t alphaMask = little ? 0xFF000000u : 0x000000FFu;
+    const int rShift = little ? 0 : 24, gShift = little ? 8 : 16, bShift = little ? 16 : 8;
+    const std::uint8_t* px = source.Pixels().data();
     const int sw = source.Width();
-    const auto& tr = tables[0];
-    const auto& tg = tables[1];
-    const auto& tb = tables[2];
     for (int row = 0; row < h; ++row) {
-        const std::uint8_t* in = px.data() + (static_cast<std::size_t>(yTop + row) * sw + x) * 4;
+        const std::uint8_t* in = px + (static_cast<std::size_t>(yTop + row) * sw + x) * 4;
         std::uint8_t* o = out + static_cast<std::size_t>(row) * w * 4;
         for (int i = 0; i < w; ++i) {
-            o[0] = tr[in[0]];
-            o[1] = tg[in[1]];
-            o[2] = tb[in[2]];
-            o[3] = in[3];
-            in += 4;
-            o += 4;
+            std::uint32_t p;
+            std::memcpy(&p, in + i * 4, 4);
+            const std::uint32_t q = tr[(p >> rShift) & 0xFF] | tg[(p >> gShift) & 0xFF] | tb[(p >> bShift) & 0xFF] | (p & alphaMask);
+            std::memcpy(o + i * 4, &q, 4);
         }
     }
 }
