@@ -5,17 +5,26 @@
 // no seed wins is played again letting the bot use the Grab prop as a last resort (one charge,
 // as a player has): "grab k/n" when that wins. Otherwise the first seed's outcome is shown.
 // Exits 1 when a level cannot be won at all, 2 when the bundle cannot be read.
+//
+// levelcheck --difficulty [--seeds N] [--threads T] [--check] [bundle]: per level, the share of
+// N seeds that uniformly random play wins next to the wins of the thinking player, then the
+// rates by label and the rank correlation of loss rate and order per group. With --check it
+// exits 1 when a level leaves its label's band, the thinking player loses a level with some
+// seed, or a group's difficulty does not rise along its order.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/session/GameSessionController.h"
 #include "core/values/ZipLevelStore.h"
+#include "Difficulty.h"
 #include "support/Playthrough.h"
 
 using namespace Brindlemoor;
@@ -69,7 +78,27 @@ LevelRuns PlaySeeds(const Core::ZipLevelStore& store, int groupId, int level, in
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string bundlePath = argc > 1 ? argv[1] : BRINDLEMOOR_DEFAULT_BUNDLE;
+  std::string bundlePath = BRINDLEMOOR_DEFAULT_BUNDLE;
+  bool difficulty = false;
+  bool check = false;
+  int seeds = 20;
+  int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--difficulty") {
+      difficulty = true;
+    } else if (arg == "--check") {
+      check = true;
+    } else if ((arg == "--seeds" || arg == "--threads") && i + 1 < argc) {
+      const int value = std::max(1, std::atoi(argv[++i]));
+      (arg == "--seeds" ? seeds : threads) = value;
+    } else if (arg.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "usage: levelcheck [--difficulty [--seeds N] [--threads T] [--check]] [bundle]\n");
+      return 2;
+    } else {
+      bundlePath = arg;
+    }
+  }
   std::string bytes;
   if (!ReadBytes(bundlePath, bytes) || bytes.empty()) {
     std::fprintf(stderr, "levelcheck: cannot read %s\n", bundlePath.c_str());
@@ -82,6 +111,17 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "levelcheck: %s: %s\n", bundlePath.c_str(), e.what());
     return 2;
+  }
+
+  if (difficulty) {
+    const auto rows = LevelCheck::MeasureDifficulty(*store, seeds, threads);
+    if (rows.empty()) {
+      std::fprintf(stderr, "levelcheck: %s holds no level\n", bundlePath.c_str());
+      return 1;
+    }
+    const int problems = LevelCheck::ReportDifficulty(rows, check);
+    if (check) std::printf("%d problem(s)\n", problems);
+    return check && problems > 0 ? 1 : 0;
   }
 
   constexpr int SeedCount = 12;
