@@ -152,19 +152,19 @@ TEST(LevelGenPlan, RefusesLevelsThatCannotBeWonOrDoNotAddUp) {
   }
 }
 
-// Five blue units stand in front of every column, the red one behind the last blue, and red
-// walls the blue in: a tray of five fills with units that cannot send a worker; a sixth
+// Five blue units stand in one column with the red one behind them, and red walls the blue
+// in: a tray of five fills with units that cannot send a worker whatever the order; a sixth
 // slot lets the red unit in.
-TEST(LevelGenPlan, GreedyTrayPlayReportsAJammedTray) {
+TEST(LevelGenPlan, TrayPlayReportsALevelLostWithEveryTapOrder) {
   LevelSource level = ParseLevelSource(
       "name Jam\ntray 5\n"
       "picture\nRRRRRRR\nRBBBBBR\nRRRRRRR\nend\n"
-      "unit 0 0 9 1\nunit 1 0 9 1\nunit 2 0 9 1\nunit 3 0 9 1\nunit 4 0 9 1\n"
-      "unit 4 1 4 16\n",
+      "unit 0 0 9 1\nunit 0 1 9 1\nunit 0 2 9 1\nunit 0 3 9 1\nunit 0 4 9 1\n"
+      "unit 0 5 4 16\n",
       "t.lvl");
   LevelPlan jam = PlanLevel(level);
   EXPECT_FALSE(jam.TrayPlayWon);
-  EXPECT_NE(jam.TrayPlayReport.find("jammed"), std::string::npos) << jam.TrayPlayReport;
+  EXPECT_NE(jam.TrayPlayReport.find("lost with seed 0"), std::string::npos) << jam.TrayPlayReport;
 
   level.TraySlots = 6;
   EXPECT_TRUE(PlanLevel(level).TrayPlayWon);

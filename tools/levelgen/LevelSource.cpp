@@ -100,6 +100,12 @@ LevelSource ParseLevelSource(const std::string& text, const std::string& fileNam
       } else if (cmd == "columns") {
         Expect(w, 2, 2, "columns N");
         level.UnitColumns = ToInt(w[1]);
+      } else if (cmd == "lead") {
+        Expect(w, 2, 2, "lead N");
+        level.Lead = ToInt(w[1]);
+      } else if (cmd == "scramble") {
+        Expect(w, 2, 2, "scramble N");
+        level.Scramble = ToInt(w[1]);
       } else if (cmd == "split") {
         Expect(w, 2, 2, "split N");
         level.Split = ToInt(w[1]);

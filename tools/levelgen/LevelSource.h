@@ -80,6 +80,14 @@ struct LevelSource {
   std::vector<UnitPlan> Units;
   int UnitColumns = 3;
   int Split = 10;  // most ammunition in one generated unit
+  // Generated units of the colours that come within reach last, put in front of the last
+  // columns (one each; columns with locks, hidden or linked units skipped): a tap on them
+  // early fills a slot for long.
+  int Lead = 0;
+  // Each generated unit may come up to this many places later in the queue than its blocks
+  // come within reach (a fixed pseudo-random draw per unit), so fronts of unreachable colours
+  // stand among the rest.
+  int Scramble = 0;
   std::vector<LockSpec> Locks;
 
   std::vector<Cell> MysteryUnits;
