@@ -66,7 +66,6 @@ void Validate(const LevelSource& level) {
   for (const auto& l : level.Locks) CheckColor(level, l.Color, "a lock", true);
   if (level.Units.empty() && (level.UnitColumns < 1 || level.Split < 1))
     Fail(level, "columns and split must be at least 1");
-  if (level.Lead < 0 || level.Lead >= std::max(1, level.UnitColumns)) Fail(level, "lead must leave a column free");
 }
 
 struct Clearing {
@@ -143,6 +142,7 @@ bool KeysFreeWithout(const LevelSource& level, const std::set<int>& kept) {
 struct PlannedUnit {
   UnitPlan Plan;
   size_t FirstEvent = 0;
+  size_t Order = 0;  // place in the queue
 };
 
 std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& clearing) {
@@ -180,6 +180,7 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
     for (const auto& k : keys) scrambled.push_back(units[k.second]);
     units = scrambled;
   }
+  for (size_t i = 0; i < units.size(); ++i) units[i].Order = i;
 
   if (level.Locks.size() != level.Keys.size())
     Fail(level, "every lock needs its own key (the n-th lock opens with the n-th key)");
@@ -203,17 +204,7 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
     if (behindLocks.empty()) Fail(level, "every colour is needed to free the keys: no unit can wait behind a lock");
   }
 
-  // The latest units to come within reach, taken out to stand in front of the last free columns.
   int columns = level.UnitColumns;
-  std::vector<int> leadColumns;
-  // Columns with locks, hidden or linked units keep the rows their lines name.
-  std::set<int> fixedColumns;
-  for (const auto& l : level.Locks) fixedColumns.insert(l.Col);
-  for (const auto& m : level.MysteryUnits) fixedColumns.insert(m.Col);
-  for (const auto& g : level.LinkedGroups)
-    for (const auto& cell : g) fixedColumns.insert(cell.Col);
-  for (int c = columns - 1; c >= 0 && static_cast<int>(leadColumns.size()) < level.Lead; --c)
-    if (!fixedColumns.count(c)) leadColumns.push_back(c);
   // Deal the units over the columns, shortest column first; behind a lock only units of the
   // colours found above.
   std::vector<std::vector<PlannedUnit>> cols(static_cast<size_t>(columns));
@@ -255,24 +246,23 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
       cols[static_cast<size_t>(c)].push_back({{true, c, 0, level.Locks[l].Color, 0}, 0});
     }
 
-  for (int c : leadColumns) {
-    // The latest unit standing in a free column moves to this column's front.
-    int fromCol = -1;
-    size_t fromRow = 0;
-    for (int f : leadColumns) {
-      const auto& col = cols[static_cast<size_t>(f)];
-      for (size_t r = (f == c ? 1 : 0); r < col.size(); ++r)
-        if (fromCol < 0 || col[r].FirstEvent > cols[static_cast<size_t>(fromCol)][fromRow].FirstEvent) {
-          fromCol = f;
-          fromRow = r;
-        }
+  if (level.Stack) {
+    // Columns without locks keep their lengths (so the cells that hidden and linked units name
+    // still hold shooters) but take the queue in runs: the first column the earliest units,
+    // the last the latest, so most fronts stand on colours not yet within reach.
+    std::vector<size_t> free;
+    std::vector<PlannedUnit> queue;
+    for (int c = 0; c < columns; ++c) {
+      const auto& col = cols[static_cast<size_t>(c)];
+      if (std::any_of(col.begin(), col.end(), [](const PlannedUnit& u) { return u.Plan.IsLock; })) continue;
+      free.push_back(static_cast<size_t>(c));
+      queue.insert(queue.end(), col.begin(), col.end());
     }
-    if (fromCol < 0) break;
-    auto& from = cols[static_cast<size_t>(fromCol)];
-    const PlannedUnit moved = from[fromRow];
-    from.erase(from.begin() + static_cast<std::ptrdiff_t>(fromRow));
-    auto& to = cols[static_cast<size_t>(c)];
-    to.insert(to.begin(), moved);
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const PlannedUnit& a, const PlannedUnit& b) { return a.Order < b.Order; });
+    size_t at = 0;
+    for (size_t c : free)
+      for (auto& slot : cols[c]) slot = queue[at++];
   }
 
   // File order: row by row, so the ids follow the queue.
