@@ -1,8 +1,8 @@
 // levelcheck [bundle]: plays every level of every group of the level bundle headless with the
-// simple bot (no props, no revive) and prints one row per level and a closing count.
+// thinking player (no props, no revive) and prints one row per level and a closing count.
 // Workers pick their blocks at random, so a level is played with several fixed seeds: "won"
 // when every seed wins, "won k/n" when only some do (a level that is partly luck). A level that
-// no seed wins is played again letting the bot use the Grab prop as a last resort (one charge,
+// no seed wins is played again letting the simple bot use the Grab prop as a last resort (one charge,
 // as a player has): "grab k/n" when that wins. Otherwise the first seed's outcome is shown.
 // Exits 1 when a level cannot be won at all, 2 when the bundle cannot be read.
 //
@@ -67,8 +67,12 @@ LevelRuns PlaySeeds(const Core::ZipLevelStore& store, int groupId, int level, in
       return runs;
     }
     runs.Path = session.CurrentResolvedLevelPath();
+    // The thinking player plays without props; the grab pass is the simple bot's last resort.
     const Playthrough::PlayResult play =
-        Playthrough::PlayCurrentLevel(session, 60 * 60 * 20, 60 * 5, useGrab);
+        useGrab ? Playthrough::PlayCurrentLevel(session, 60 * 60 * 20, 60 * 5, true)
+                : Playthrough::PlayThinking(store, Playthrough::FixedSeed + k, [&](Core::GameSessionController& s) {
+                    s.StartLevel(groupId, level);
+                  }).Play;
     if (k == 0) runs.First = play;
     if (play.Outcome == Playthrough::PlayOutcome::Won && runs.Wins++ == 0) runs.FirstWin = play;
   }
