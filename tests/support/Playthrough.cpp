@@ -169,6 +169,28 @@ bool SimpleBot::TapOnce(GameSessionController& session) {
   return true;
 }
 
+std::vector<int> RandomPlayer::AcceptedFrontUnits(GameSessionController& session) {
+  const Core::OpsModel& ops = session.Ops();
+  std::vector<int> ids;
+  for (int id : ops.GetFirstRowUnitIds()) {
+    const Core::WarehouseUnitModel* u = ops.GetUnit(id);
+    if (u != nullptr && u->IsShooter() && FitsInTray(ops, *u)) ids.push_back(id);
+  }
+  return ids;
+}
+
+bool RandomPlayer::TapOnce(GameSessionController& session, float dt) {
+  _sinceTap += dt;
+  if (_sinceTap < TapInterval || session.Ops().CountAvailableSlots() == 0) return false;
+  const std::vector<int> ids = AcceptedFrontUnits(session);
+  if (ids.empty()) return false;
+  std::uniform_int_distribution<std::size_t> pick(0, ids.size() - 1);
+  session.TryTapWarehouseUnit(ids[pick(_rng)], false);
+  _sinceTap = 0.0f;
+  ++Taps;
+  return true;
+}
+
 const char* OutcomeName(PlayOutcome outcome) {
   switch (outcome) {
     case PlayOutcome::Won: return "won";
@@ -199,6 +221,145 @@ PlayResult PlayCurrentLevel(GameSessionController& session, int maxTicks, int id
   }
   result.Taps = bot.Taps;
   result.Grabs = bot.Grabs;
+  switch (session.Status()) {
+    case SessionStatus::Won: result.Outcome = PlayOutcome::Won; break;
+    case SessionStatus::ParkingFail: result.Outcome = PlayOutcome::Lost; break;
+    case SessionStatus::Playing: result.Outcome = PlayOutcome::TimedOut; break;
+  }
+  return result;
+}
+
+namespace {
+
+int CarriableCount(Core::BoardModel& board, int color) {
+  int n = 0;
+  for (const auto* b : board.ActiveBlocks())
+    if (b->Color == color && board.IsCarriableCell(Core::GridCoord(b->X, b->Y), false)) ++n;
+  return n;
+}
+
+// Ammunition already parked or on its way, by colour.
+int AimedAt(const Core::OpsModel& ops, int color) {
+  int ammo = 0;
+  for (const auto& [id, u] : ops.UnitsById())
+    if ((u.State == Core::PigState::InTray || u.State == Core::PigState::MovingToTray) && u.Color == color)
+      ammo += u.RemainingAmmo;
+  return ammo;
+}
+
+struct Decision {
+  int Options = 0;
+  int Chosen = 0;
+};
+
+// The front units worth tapping now, best first.
+std::vector<int> ThinkingOptions(GameSessionController& session) {
+  const Core::OpsModel& ops = session.Ops();
+  Core::BoardModel& board = session.Board();
+  if (ops.CountAvailableSlots() == 0) return {};
+  struct Option {
+    int Id;
+    int Score;
+  };
+  std::vector<Option> useful;
+  for (int id : ops.GetFirstRowUnitIds()) {
+    const Core::WarehouseUnitModel* u = ops.GetUnit(id);
+    if (u == nullptr || !u->IsShooter() || u->IsMystery || !FitsInTray(ops, *u)) continue;
+    if (!board.HasAnyCarriableForColor(u->Color)) continue;
+    useful.push_back({id, CarriableCount(board, u->Color) - AimedAt(ops, u->Color)});
+  }
+  std::stable_sort(useful.begin(), useful.end(), [](const Option& a, const Option& b) { return a.Score > b.Score; });
+  std::vector<int> ids;
+  for (const Option& o : useful)
+    if (o.Score > 0) ids.push_back(o.Id);
+  // Units whose colour the tray already covers wait while anything else is going on.
+  if (ids.empty() && !useful.empty() && NothingGoingOn(session)) ids.push_back(useful.front().Id);
+  if (!ids.empty() || !NothingGoingOn(session)) return ids;
+  for (int id : ops.GetFirstRowUnitIds()) {
+    const Core::WarehouseUnitModel* u = ops.GetUnit(id);
+    if (u == nullptr || !u->IsShooter() || u->IsMystery) continue;
+    if (ColourHasBlocksLeft(board, u->Color) && FitsInTray(ops, *u)) ids.push_back(id);
+  }
+  return ids;
+}
+
+PlayResult PlayScripted(GameSessionController& session, const std::vector<int>& script,
+                        std::vector<Decision>& decisions) {
+  constexpr int MaxTicks = 60 * 60 * 20;
+  constexpr int IdleTicksLimit = 60 * 5;
+  PlayResult result;
+  int idleTicks = 0;
+  while (result.Ticks < MaxTicks && session.Status() == SessionStatus::Playing) {
+    bool tapped = false;
+    const std::vector<int> options = ThinkingOptions(session);
+    if (!options.empty()) {
+      const std::size_t at = decisions.size();
+      const int chosen = at < script.size() ? std::min(script[at], static_cast<int>(options.size()) - 1) : 0;
+      decisions.push_back({static_cast<int>(options.size()), chosen});
+      session.TryTapWarehouseUnit(options[static_cast<std::size_t>(chosen)], false);
+      ++result.Taps;
+      tapped = true;
+    }
+    session.Tick(FrameTime);
+    ++result.Ticks;
+    if (session.Status() != SessionStatus::Playing) break;
+    idleTicks = (!tapped && NothingGoingOn(session)) ? idleTicks + 1 : 0;
+    if (idleTicks >= IdleTicksLimit) {
+      result.Outcome = PlayOutcome::Stuck;
+      return result;
+    }
+  }
+  switch (session.Status()) {
+    case SessionStatus::Won: result.Outcome = PlayOutcome::Won; break;
+    case SessionStatus::ParkingFail: result.Outcome = PlayOutcome::Lost; break;
+    case SessionStatus::Playing: result.Outcome = PlayOutcome::TimedOut; break;
+  }
+  return result;
+}
+
+}  // namespace
+
+ThinkingResult PlayThinking(const Core::ZipLevelStore& store, int seed,
+                            const std::function<void(GameSessionController&)>& start, int budget) {
+  ThinkingResult best;
+  std::vector<int> script;
+  for (int attempt = 0; attempt < std::max(1, budget); ++attempt) {
+    GameSessionController session(store, nullptr, seed);
+    GeometryBinder binder(session);
+    start(session);
+    std::vector<Decision> decisions;
+    best.Play = PlayScripted(session, script, decisions);
+    best.Attempts = attempt + 1;
+    if (best.Play.Outcome == PlayOutcome::Won) return best;
+    // The latest decision with a choice left takes its next one; what follows starts afresh.
+    int i = static_cast<int>(decisions.size()) - 1;
+    while (i >= 0 && decisions[static_cast<std::size_t>(i)].Chosen + 1 >= decisions[static_cast<std::size_t>(i)].Options) --i;
+    if (i < 0) return best;
+    script.resize(static_cast<std::size_t>(i) + 1);
+    for (int k = 0; k < i; ++k) script[static_cast<std::size_t>(k)] = decisions[static_cast<std::size_t>(k)].Chosen;
+    script[static_cast<std::size_t>(i)] = decisions[static_cast<std::size_t>(i)].Chosen + 1;
+  }
+  return best;
+}
+
+PlayResult PlayRandomly(GameSessionController& session, std::uint32_t seed, int maxTicks, int idleTicksLimit) {
+  RandomPlayer player(seed);
+  PlayResult result;
+  int idleTicks = 0;
+  while (result.Ticks < maxTicks && session.Status() == SessionStatus::Playing) {
+    player.TapOnce(session, FrameTime);
+    session.Tick(FrameTime);
+    ++result.Ticks;
+    if (session.Status() != SessionStatus::Playing) break;
+    const bool idle = NothingGoingOn(session) && RandomPlayer::AcceptedFrontUnits(session).empty();
+    idleTicks = idle ? idleTicks + 1 : 0;
+    if (idleTicks >= idleTicksLimit) {
+      result.Outcome = PlayOutcome::Stuck;
+      result.Taps = player.Taps;
+      return result;
+    }
+  }
+  result.Taps = player.Taps;
   switch (session.Status()) {
     case SessionStatus::Won: result.Outcome = PlayOutcome::Won; break;
     case SessionStatus::ParkingFail: result.Outcome = PlayOutcome::Lost; break;

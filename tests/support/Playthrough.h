@@ -4,12 +4,16 @@
 // the session at every level start, a fixed frame time and a simple deterministic bot.
 // Shared by the tests, the level checker and the benchmark; it uses no test framework.
 
+#include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/session/Event.h"
 #include "core/session/GameSessionController.h"
 #include "core/values/Float2.h"
+#include "core/values/ZipLevelStore.h"
 
 namespace Brindlemoor::Playthrough {
 
@@ -89,6 +93,24 @@ class SimpleBot {
   int Grabs = 0;
 };
 
+// A player who does not think ahead: whenever a slot is free and a quarter of a second of game
+// time has passed since its last tap, it taps one of the front units the tray would take now,
+// chosen uniformly at random. No props, no revive.
+class RandomPlayer {
+ public:
+  static constexpr float TapInterval = 0.25f;
+  explicit RandomPlayer(std::uint32_t seed) : _rng(seed) {}
+  // The front units the tray would take now (linked groups by any ready member).
+  static std::vector<int> AcceptedFrontUnits(Core::GameSessionController& session);
+  // Called once per frame before the tick; true when it tapped.
+  bool TapOnce(Core::GameSessionController& session, float dt);
+  int Taps = 0;
+
+ private:
+  std::mt19937 _rng;
+  float _sinceTap = TapInterval;
+};
+
 enum class PlayOutcome { Won, Lost, Stuck, TimedOut };
 const char* OutcomeName(PlayOutcome outcome);
 
@@ -103,5 +125,24 @@ struct PlayResult {
 // FrameTime, per frame. Stuck: Playing but nothing has happened for `idleTicksLimit` frames.
 PlayResult PlayCurrentLevel(Core::GameSessionController& session, int maxTicks = 60 * 60 * 20,
                             int idleTicksLimit = 60 * 5, bool useGrab = false);
+
+// The checker's thinking player. It taps only units whose colour a worker can carry now, the
+// one with the most reachable blocks beyond what the tray already aims at first, and digs with
+// a front unit only when nothing else moves. When a play is lost it searches over its tap
+// orders: it replays the level from the start (same seed, so the workers do the same) with
+// another choice at the latest decision that has one left, up to `budget` plays.
+// `start` starts the level in a fresh session; the result is the first won play, or the last.
+struct ThinkingResult {
+  PlayResult Play;
+  int Attempts = 0;
+};
+ThinkingResult PlayThinking(const Core::ZipLevelStore& store, int seed,
+                            const std::function<void(Core::GameSessionController&)>& start, int budget = 200);
+
+// Plays the session's current level with a RandomPlayer seeded with `seed`. Stuck: Playing,
+// nothing going on and nothing the player could tap for `idleTicksLimit` frames (a tray that
+// cannot move with the warehouse empty, which the loss rule does not call lost).
+PlayResult PlayRandomly(Core::GameSessionController& session, std::uint32_t seed, int maxTicks = 60 * 60 * 20,
+                        int idleTicksLimit = 60 * 5);
 
 }  // namespace Brindlemoor::Playthrough

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/values/LevelConfigData.h"
 #include "tools/levelgen/LevelJsonWriter.h"
@@ -93,6 +94,58 @@ TEST(LevelGenPlan, GeneratedUnitsCarryEachColoursBlocksAndPipeContentInEvenShare
   EXPECT_TRUE(plan.TrayPlayWon) << plan.TrayPlayReport;
 }
 
+// A frame walls the picture in: the board grows on every side and the elements, written in
+// the picture's coordinates, move with it; the first frame line lies innermost.
+TEST(LevelGenSource, FramesGrowTheBoardAndMoveTheElements) {
+  LevelSource level = ParseLevelSource(
+      "name Framed\npicture\nRG\nend\n"
+      "frame 9 1\nframe 14 2\n"
+      "mask 1 0 1 1\nkey 0 0 -1\npipe 1 0 1 6:2\n",
+      "t.lvl");
+  EXPECT_EQ(level.Cols, 8);
+  EXPECT_EQ(level.Rows, 7);
+  EXPECT_EQ(level.PixelAt(3, 3), 4);
+  EXPECT_EQ(level.PixelAt(4, 3), 6);
+  EXPECT_EQ(level.PixelAt(2, 3), 9);
+  EXPECT_EQ(level.PixelAt(5, 4), 9);
+  EXPECT_EQ(level.PixelAt(1, 3), 14);
+  EXPECT_EQ(level.PixelAt(0, 0), 14);
+  EXPECT_EQ(level.MysteryMasks[0].X, 4);
+  EXPECT_EQ(level.MysteryMasks[0].Y, 3);
+  EXPECT_EQ(level.Keys[0].Area.X, 3);
+  EXPECT_EQ(level.Pipes[0].X, 4);
+  EXPECT_EQ(level.Pipes[0].Y, 3);
+}
+
+// A blue core inside a red ring. Dealt one by one the columns alternate between the colours;
+// stacked, the first column holds the red units that open the way and the second the blue
+// ones, whose fronts a careless tap parks with nothing to carry. A column with a lock keeps
+// its units, and the thinking player still wins by taking red first.
+TEST(LevelGenPlan, StackedUnitsFillTheFirstColumnsWithTheEarliestColours) {
+  const std::string picture =
+      "picture\nRRRRRR\nRBBBBR\nRBBBBR\nRRRRRR\nend\n";
+  auto columnColours = [](const LevelPlan& plan, int col) {
+    std::vector<int> colours;
+    for (const auto& u : plan.Units)
+      if (u.Col == col && !u.IsLock) colours.push_back(u.Color);
+    return colours;
+  };
+  LevelPlan dealt = PlanLevel(ParseLevelSource("name Core\ntray 5\ncolumns 2\nsplit 2\n" + picture, "t.lvl"));
+  LevelPlan stacked = PlanLevel(ParseLevelSource("name Core\ntray 5\ncolumns 2\nsplit 2\nstack\n" + picture, "t.lvl"));
+  EXPECT_EQ(columnColours(dealt, 0).front(), 4);
+  EXPECT_EQ(columnColours(dealt, 1).front(), 4);
+  EXPECT_EQ(columnColours(stacked, 0), std::vector<int>(6, 4));
+  EXPECT_EQ(columnColours(stacked, 1), (std::vector<int>{4, 4, 9, 9, 9, 9}));
+  EXPECT_TRUE(stacked.TrayPlayWon) << stacked.TrayPlayReport;
+  EXPECT_EQ(stacked.ContentByColor, dealt.ContentByColor);
+
+  LevelPlan locked = PlanLevel(ParseLevelSource(
+      "name Core\ntray 5\ncolumns 3\nsplit 2\nstack\n" + picture + "key 0 0 -1\nlock 2 -1\n", "t.lvl"));
+  EXPECT_EQ(columnColours(locked, 0).front(), 4);
+  EXPECT_EQ(columnColours(locked, 1).back(), 9);
+  EXPECT_TRUE(locked.TrayPlayWon) << locked.TrayPlayReport;
+}
+
 // Rings of three colours, the key in a hole between the blue ring and the green core: the
 // key comes free without any green block lifted, so green alone may wait behind the lock.
 TEST(LevelGenPlan, OnlyColoursNotNeededToFreeTheKeyStandBehindItsLock) {
@@ -152,19 +205,19 @@ TEST(LevelGenPlan, RefusesLevelsThatCannotBeWonOrDoNotAddUp) {
   }
 }
 
-// Five blue units stand in front of every column, the red one behind the last blue, and red
-// walls the blue in: a tray of five fills with units that cannot send a worker; a sixth
+// Five blue units stand in one column with the red one behind them, and red walls the blue
+// in: a tray of five fills with units that cannot send a worker whatever the order; a sixth
 // slot lets the red unit in.
-TEST(LevelGenPlan, GreedyTrayPlayReportsAJammedTray) {
+TEST(LevelGenPlan, TrayPlayReportsALevelLostWithEveryTapOrder) {
   LevelSource level = ParseLevelSource(
       "name Jam\ntray 5\n"
       "picture\nRRRRRRR\nRBBBBBR\nRRRRRRR\nend\n"
-      "unit 0 0 9 1\nunit 1 0 9 1\nunit 2 0 9 1\nunit 3 0 9 1\nunit 4 0 9 1\n"
-      "unit 4 1 4 16\n",
+      "unit 0 0 9 1\nunit 0 1 9 1\nunit 0 2 9 1\nunit 0 3 9 1\nunit 0 4 9 1\n"
+      "unit 0 5 4 16\n",
       "t.lvl");
   LevelPlan jam = PlanLevel(level);
   EXPECT_FALSE(jam.TrayPlayWon);
-  EXPECT_NE(jam.TrayPlayReport.find("jammed"), std::string::npos) << jam.TrayPlayReport;
+  EXPECT_NE(jam.TrayPlayReport.find("lost with seed 0"), std::string::npos) << jam.TrayPlayReport;
 
   level.TraySlots = 6;
   EXPECT_TRUE(PlanLevel(level).TrayPlayWon);

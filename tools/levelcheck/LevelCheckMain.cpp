@@ -1,21 +1,30 @@
 // levelcheck [bundle]: plays every level of every group of the level bundle headless with the
-// simple bot (no props, no revive) and prints one row per level and a closing count.
+// thinking player (no props, no revive) and prints one row per level and a closing count.
 // Workers pick their blocks at random, so a level is played with several fixed seeds: "won"
 // when every seed wins, "won k/n" when only some do (a level that is partly luck). A level that
-// no seed wins is played again letting the bot use the Grab prop as a last resort (one charge,
+// no seed wins is played again letting the simple bot use the Grab prop as a last resort (one charge,
 // as a player has): "grab k/n" when that wins. Otherwise the first seed's outcome is shown.
 // Exits 1 when a level cannot be won at all, 2 when the bundle cannot be read.
+//
+// levelcheck --difficulty [--seeds N] [--threads T] [--check] [bundle]: per level, the share of
+// N seeds that uniformly random play wins next to the wins of the thinking player, then the
+// rates by label and the rank correlation of loss rate and order per group. With --check it
+// exits 1 when a level leaves its label's band, the thinking player loses a level with some
+// seed, or a group's difficulty does not rise along its order.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/session/GameSessionController.h"
 #include "core/values/ZipLevelStore.h"
+#include "Difficulty.h"
 #include "support/Playthrough.h"
 
 using namespace Brindlemoor;
@@ -58,8 +67,12 @@ LevelRuns PlaySeeds(const Core::ZipLevelStore& store, int groupId, int level, in
       return runs;
     }
     runs.Path = session.CurrentResolvedLevelPath();
+    // The thinking player plays without props; the grab pass is the simple bot's last resort.
     const Playthrough::PlayResult play =
-        Playthrough::PlayCurrentLevel(session, 60 * 60 * 20, 60 * 5, useGrab);
+        useGrab ? Playthrough::PlayCurrentLevel(session, 60 * 60 * 20, 60 * 5, true)
+                : Playthrough::PlayThinking(store, Playthrough::FixedSeed + k, [&](Core::GameSessionController& s) {
+                    s.StartLevel(groupId, level);
+                  }).Play;
     if (k == 0) runs.First = play;
     if (play.Outcome == Playthrough::PlayOutcome::Won && runs.Wins++ == 0) runs.FirstWin = play;
   }
@@ -69,7 +82,27 @@ LevelRuns PlaySeeds(const Core::ZipLevelStore& store, int groupId, int level, in
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string bundlePath = argc > 1 ? argv[1] : BRINDLEMOOR_DEFAULT_BUNDLE;
+  std::string bundlePath = BRINDLEMOOR_DEFAULT_BUNDLE;
+  bool difficulty = false;
+  bool check = false;
+  int seeds = 20;
+  int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--difficulty") {
+      difficulty = true;
+    } else if (arg == "--check") {
+      check = true;
+    } else if ((arg == "--seeds" || arg == "--threads") && i + 1 < argc) {
+      const int value = std::max(1, std::atoi(argv[++i]));
+      (arg == "--seeds" ? seeds : threads) = value;
+    } else if (arg.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "usage: levelcheck [--difficulty [--seeds N] [--threads T] [--check]] [bundle]\n");
+      return 2;
+    } else {
+      bundlePath = arg;
+    }
+  }
   std::string bytes;
   if (!ReadBytes(bundlePath, bytes) || bytes.empty()) {
     std::fprintf(stderr, "levelcheck: cannot read %s\n", bundlePath.c_str());
@@ -82,6 +115,17 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "levelcheck: %s: %s\n", bundlePath.c_str(), e.what());
     return 2;
+  }
+
+  if (difficulty) {
+    const auto rows = LevelCheck::MeasureDifficulty(*store, seeds, threads);
+    if (rows.empty()) {
+      std::fprintf(stderr, "levelcheck: %s holds no level\n", bundlePath.c_str());
+      return 1;
+    }
+    const int problems = LevelCheck::ReportDifficulty(rows, check);
+    if (check) std::printf("%d problem(s)\n", problems);
+    return check && problems > 0 ? 1 : 0;
   }
 
   constexpr int SeedCount = 12;

@@ -1,12 +1,17 @@
 #include "LevelPlanner.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <set>
 #include <stdexcept>
 
-#include "BoardSim.h"
+#include "LevelJsonWriter.h"
+#include "PlanBoard.h"
+#include "core/session/GameSessionController.h"
+#include "support/LevelBundleBuilder.h"
+#include "support/Playthrough.h"
 
 namespace Brindlemoor::LevelGen {
 
@@ -70,7 +75,7 @@ struct Clearing {
 };
 
 Clearing ClearInWaves(const LevelSource& level) {
-  BoardSim sim(level);
+  PlanBoard sim(level);
   Clearing result;
   result.KeyFreeAt.assign(sim.KeyCount(), kNever);
   auto markKeys = [&] {
@@ -85,7 +90,7 @@ Clearing ClearInWaves(const LevelSource& level) {
                       " blocks and " + std::to_string(sim.RemainingPipeContent()) +
                       " pipe blocks stay out of reach");
     }
-    for (int cell : cells) {
+    for (const auto& cell : cells) {
       result.Events.push_back(sim.Remove(cell));
       markKeys();
     }
@@ -100,7 +105,7 @@ Clearing ClearInWaves(const LevelSource& level) {
 // who clears those colours first must not strand it: clear again, taking blocks of colours
 // waiting in later stages whenever any is reachable.
 void CheckLaterStagesCannotStrand(const LevelSource& level) {
-  BoardSim sim(level);
+  PlanBoard sim(level);
   while (!sim.Cleared()) {
     auto cells = sim.CarriableCells();
     if (cells.empty()) {
@@ -108,26 +113,26 @@ void CheckLaterStagesCannotStrand(const LevelSource& level) {
                       " pipe blocks stay when its colour is cleared first");
     }
     auto waiting = sim.LaterPipeStageColors();
-    std::vector<int> first;
-    for (int cell : cells)
+    std::vector<Core::GridCoord> first;
+    for (const auto& cell : cells)
       if (std::find(waiting.begin(), waiting.end(), sim.ColorAt(cell)) != waiting.end()) first.push_back(cell);
-    for (int cell : first.empty() ? cells : first) sim.Remove(cell);
+    for (const auto& cell : first.empty() ? cells : first) sim.Remove(cell);
   }
 }
 
 // True when every key comes free while blocks of the given colours stay on the board: units
 // of those colours may then wait behind the locks whatever order the others clear in.
 bool KeysFreeWithout(const LevelSource& level, const std::set<int>& kept) {
-  BoardSim sim(level);
+  PlanBoard sim(level);
   for (;;) {
     bool allFree = true;
     for (size_t k = 0; k < sim.KeyCount(); ++k) allFree = allFree && sim.IsKeyFree(k);
     if (allFree) return true;
-    std::vector<int> cells;
-    for (int cell : sim.CarriableCells())
+    std::vector<Core::GridCoord> cells;
+    for (const auto& cell : sim.CarriableCells())
       if (!kept.count(sim.ColorAt(cell))) cells.push_back(cell);
     if (cells.empty()) return false;
-    for (int cell : cells) {
+    for (const auto& cell : cells) {
       // A pipe refill may put a kept colour back; that block simply stays.
       if (!kept.count(sim.ColorAt(cell))) sim.Remove(cell);
     }
@@ -137,6 +142,7 @@ bool KeysFreeWithout(const LevelSource& level, const std::set<int>& kept) {
 struct PlannedUnit {
   UnitPlan Plan;
   size_t FirstEvent = 0;
+  size_t Order = 0;  // place in the queue
 };
 
 std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& clearing) {
@@ -157,6 +163,24 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
   }
   std::stable_sort(units.begin(), units.end(),
                    [](const PlannedUnit& a, const PlannedUnit& b) { return a.FirstEvent < b.FirstEvent; });
+  if (level.Scramble > 0) {
+    // Same source, same draw: a small hash of the level name and the place.
+    std::uint32_t h = 2166136261u;
+    for (unsigned char ch : level.Name) h = (h ^ ch) * 16777619u;
+    std::vector<std::pair<long, size_t>> keys;
+    for (size_t i = 0; i < units.size(); ++i) {
+      std::uint32_t x = h ^ static_cast<std::uint32_t>(i * 2654435761u);
+      x ^= x >> 15;
+      x *= 2246822519u;
+      x ^= x >> 13;
+      keys.push_back({static_cast<long>(i) + static_cast<long>(x % static_cast<std::uint32_t>(level.Scramble + 1)), i});
+    }
+    std::stable_sort(keys.begin(), keys.end());
+    std::vector<PlannedUnit> scrambled;
+    for (const auto& k : keys) scrambled.push_back(units[k.second]);
+    units = scrambled;
+  }
+  for (size_t i = 0; i < units.size(); ++i) units[i].Order = i;
 
   if (level.Locks.size() != level.Keys.size())
     Fail(level, "every lock needs its own key (the n-th lock opens with the n-th key)");
@@ -180,17 +204,17 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
     if (behindLocks.empty()) Fail(level, "every colour is needed to free the keys: no unit can wait behind a lock");
   }
 
+  int columns = level.UnitColumns;
   // Deal the units over the columns, shortest column first; behind a lock only units of the
   // colours found above.
-  int columns = level.UnitColumns;
-  std::vector<std::vector<UnitPlan>> cols(static_cast<size_t>(columns));
+  std::vector<std::vector<PlannedUnit>> cols(static_cast<size_t>(columns));
   std::vector<int> shooters(static_cast<size_t>(columns), 0);
   std::vector<bool> lockPlaced(level.Locks.size(), false);
   auto placeLocks = [&](int col) {
     for (size_t l = 0; l < level.Locks.size(); ++l) {
       const auto& lock = level.Locks[l];
       if (!lockPlaced[l] && lock.Col == col && lock.Row <= shooters[static_cast<size_t>(col)]) {
-        cols[static_cast<size_t>(col)].push_back({true, col, 0, lock.Color, 0});
+        cols[static_cast<size_t>(col)].push_back({{true, col, 0, lock.Color, 0}, 0});
         lockPlaced[l] = true;
       }
     }
@@ -212,15 +236,34 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
       }
     }
     if (best < 0) Fail(level, "every column stands behind a lock");
-    cols[static_cast<size_t>(best)].push_back(u.Plan);
+    cols[static_cast<size_t>(best)].push_back(u);
     ++shooters[static_cast<size_t>(best)];
     placeLocks(best);
   }
   for (size_t l = 0; l < level.Locks.size(); ++l)
     if (!lockPlaced[l]) {
       int c = level.Locks[l].Col;
-      cols[static_cast<size_t>(c)].push_back({true, c, 0, level.Locks[l].Color, 0});
+      cols[static_cast<size_t>(c)].push_back({{true, c, 0, level.Locks[l].Color, 0}, 0});
     }
+
+  if (level.Stack) {
+    // Columns without locks keep their lengths (so the cells that hidden and linked units name
+    // still hold shooters) but take the queue in runs: the first column the earliest units,
+    // the last the latest, so most fronts stand on colours not yet within reach.
+    std::vector<size_t> free;
+    std::vector<PlannedUnit> queue;
+    for (int c = 0; c < columns; ++c) {
+      const auto& col = cols[static_cast<size_t>(c)];
+      if (std::any_of(col.begin(), col.end(), [](const PlannedUnit& u) { return u.Plan.IsLock; })) continue;
+      free.push_back(static_cast<size_t>(c));
+      queue.insert(queue.end(), col.begin(), col.end());
+    }
+    std::stable_sort(queue.begin(), queue.end(),
+                     [](const PlannedUnit& a, const PlannedUnit& b) { return a.Order < b.Order; });
+    size_t at = 0;
+    for (size_t c : free)
+      for (auto& slot : cols[c]) slot = queue[at++];
+  }
 
   // File order: row by row, so the ids follow the queue.
   std::vector<UnitPlan> result;
@@ -229,7 +272,7 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
   for (size_t r = 0; r < depth; ++r)
     for (int c = 0; c < columns; ++c)
       if (r < cols[static_cast<size_t>(c)].size()) {
-        UnitPlan s = cols[static_cast<size_t>(c)][r];
+        UnitPlan s = cols[static_cast<size_t>(c)][r].Plan;
         s.Col = c;
         s.Row = static_cast<int>(r);
         result.push_back(s);
@@ -276,171 +319,33 @@ void CheckUnits(const LevelSource& level, const std::vector<UnitPlan>& units,
   }
 }
 
-// One greedy player with the level's tray: each round every parked unit lifts one block
-// of its colour if it can; then the player sends front units whose colour has more blocks
-// within reach than the tray already aims at, and digs with the best front unit when
-// nothing else moves.
+// The level played in the game's own session by the checker's thinking player, once per seed.
 struct TrayPlay {
   bool Won = false;
   std::string Report;
 };
 
-TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitPlan>& plans) {
-  struct Unit {
-    UnitPlan Plan;
-    int Ammo = 0;
-    int Group = -1;
-    bool Gone = false;
-  };
-  std::vector<Unit> units;
-  for (const auto& s : plans) units.push_back({s, s.Ammo, -1, false});
-  std::vector<std::vector<size_t>> groups;
-  for (const auto& g : level.LinkedGroups) {
-    std::vector<size_t> ids;
-    for (const auto& cell : g)
-      for (size_t i = 0; i < units.size(); ++i)
-        if (units[i].Plan.Col == cell.Col && units[i].Plan.Row == cell.Row) ids.push_back(i);
-    for (size_t i : ids) units[i].Group = static_cast<int>(groups.size());
-    groups.push_back(ids);
-  }
-  std::map<int, std::deque<size_t>> columns;
-  {
-    std::vector<size_t> order(units.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return units[a].Plan.Row < units[b].Plan.Row; });
-    for (size_t i : order) columns[units[i].Plan.Col].push_back(i);
-  }
-  std::vector<size_t> tray;
-  std::vector<bool> keyUsed(level.Keys.size(), false);
-  BoardSim sim(level);
-
-  auto groupReady = [&](int g) {
-    for (size_t id : groups[static_cast<size_t>(g)]) {
-      bool ok = false;
-      for (auto& [c, col] : columns) {
-        auto it = std::find(col.begin(), col.end(), id);
-        if (it == col.end()) continue;
-        ok = std::all_of(col.begin(), it, [&](size_t o) { return units[o].Group == g; });
-      }
-      if (!ok) return false;
-    }
-    return true;
-  };
-  auto matchKeys = [&] {
-    bool opened = false;
-    for (size_t k = 0; k < keyUsed.size(); ++k) {
-      if (keyUsed[k] || !sim.IsKeyFree(k)) continue;
-      int keyColor = level.Keys[k].Color;
-      for (auto& [c, col] : columns) {
-        if (col.empty() || !units[col.front()].Plan.IsLock) continue;
-        int lockColor = units[col.front()].Plan.Color;
-        if (keyColor < 0 || lockColor < 0 || lockColor == keyColor) {
-          units[col.front()].Gone = true;
-          col.pop_front();
-          keyUsed[k] = true;
-          opened = true;
-          break;
-        }
-      }
-    }
-    return opened;
-  };
-  auto countCarriable = [&](int color) {
-    int n = 0;
-    for (int cell : sim.CarriableCells())
-      if (sim.ColorAt(cell) == color) ++n;
-    return n;
-  };
-
-  matchKeys();
-  for (int round = 0; round < 200000; ++round) {
-    if (sim.Cleared()) return {true, ""};
-    bool moved = false;
-
-    // Parked units lift one block each.
-    for (size_t id : tray) {
-      Unit& u = units[id];
-      if (u.Ammo <= 0) continue;
-      for (int cell : sim.CarriableCells()) {
-        if (sim.ColorAt(cell) != u.Plan.Color) continue;
-        sim.Remove(cell);
-        --u.Ammo;
-        moved = true;
-        matchKeys();
-        break;
-      }
-    }
-    // Spent units leave; a linked group leaves when all of it is spent.
-    std::vector<size_t> stay;
-    for (size_t id : tray) {
-      const Unit& u = units[id];
-      bool leave = u.Ammo <= 0;
-      if (leave && u.Group >= 0)
-        for (size_t o : groups[static_cast<size_t>(u.Group)]) leave = leave && units[o].Ammo <= 0;
-      if (leave) {
-        units[id].Gone = true;
-        moved = true;
-      } else {
-        stay.push_back(id);
-      }
-    }
-    tray = stay;
-
-    // The player sends units.
-    for (;;) {
-      int free = level.TraySlots - static_cast<int>(tray.size());
-      if (free <= 0) break;
-      std::map<int, int> aimed;
-      for (size_t id : tray) aimed[units[id].Plan.Color] += units[id].Ammo;
-      long bestScore = std::numeric_limits<long>::min();
-      std::vector<size_t> best;
-      std::set<int> seenGroups;
-      for (auto& [c, col] : columns) {
-        if (col.empty()) continue;
-        size_t id = col.front();
-        const Unit& u = units[id];
-        if (u.Plan.IsLock) continue;
-        std::vector<size_t> take;
-        if (u.Group >= 0) {
-          if (!seenGroups.insert(u.Group).second || !groupReady(u.Group)) continue;
-          take = groups[static_cast<size_t>(u.Group)];
-        } else {
-          take = {id};
-        }
-        if (static_cast<int>(take.size()) > free) continue;
-        long score = 0;
-        for (size_t t : take) score += countCarriable(units[t].Plan.Color) - aimed[units[t].Plan.Color];
-        if (score > bestScore) {
-          bestScore = score;
-          best = take;
-        }
-      }
-      if (best.empty() || (bestScore <= 0 && moved)) break;
-      for (size_t t : best) {
-        for (auto& [c, col] : columns) {
-          auto it = std::find(col.begin(), col.end(), t);
-          if (it != col.end()) col.erase(it);
-        }
-        tray.push_back(t);
-      }
-      moved = true;
-      if (bestScore <= 0) break;  // dig one unit at a time
-    }
-    if (matchKeys()) moved = true;
-    if (!moved) {
-      int free = level.TraySlots - static_cast<int>(tray.size());
-      return {false, "jammed with " + std::to_string(sim.RemainingBlocks()) + " blocks and " +
-                         std::to_string(sim.RemainingPipeContent()) + " pipe blocks left, " +
-                         std::to_string(free) + " free slots"};
+TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitPlan>& units, int algorithm, int seeds) {
+  LevelPlan plan;
+  plan.Units = units;
+  const std::string path = "plan/level.json";
+  const std::string zip = Playthrough::BuildZip({{"levels_config/" + path, WriteLevelJson(level, plan)}});
+  const Core::ZipLevelStore store(zip);
+  for (int k = 0; k < seeds; ++k) {
+    const auto result = Playthrough::PlayThinking(store, Playthrough::FixedSeed + k, [&](Core::GameSessionController& s) {
+      s.StartLevelByPath(path, algorithm, 1, 1);
+    });
+    if (result.Play.Outcome != Playthrough::PlayOutcome::Won) {
+      return {false, std::string(Playthrough::OutcomeName(result.Play.Outcome)) + " with seed " + std::to_string(k) +
+                         " after " + std::to_string(result.Attempts) + " plays"};
     }
   }
-  return {false, "did not finish"};
+  return {true, ""};
 }
 
 }  // namespace
 
-LevelPlan PlanLevel(const LevelSource& level) {
+LevelPlan PlanLevel(const LevelSource& level, int algorithm, int seeds) {
   Validate(level);
   Clearing clearing = ClearInWaves(level);
   CheckLaterStagesCannotStrand(level);
@@ -463,7 +368,7 @@ LevelPlan PlanLevel(const LevelSource& level) {
     for (const auto& l : level.Locks) plan.Units.push_back({true, l.Col, l.Row, l.Color, 0});
   }
   CheckUnits(level, plan.Units, plan.ContentByColor);
-  TrayPlay play = PlayWithTray(level, plan.Units);
+  TrayPlay play = PlayWithTray(level, plan.Units, algorithm, seeds);
   plan.TrayPlayWon = play.Won;
   plan.TrayPlayReport = play.Report;
   return plan;

@@ -66,6 +66,7 @@ LevelSource ParseLevelSource(const std::string& text, const std::string& fileNam
   std::vector<std::string> picture;
   bool inPicture = false;
   bool sawPicture = false;
+  std::vector<std::pair<int, int>> frames;  // colour, thickness; the first line innermost
 
   std::istringstream in(text);
   std::string raw;
@@ -100,6 +101,12 @@ LevelSource ParseLevelSource(const std::string& text, const std::string& fileNam
       } else if (cmd == "columns") {
         Expect(w, 2, 2, "columns N");
         level.UnitColumns = ToInt(w[1]);
+      } else if (cmd == "stack") {
+        Expect(w, 1, 1, "stack");
+        level.Stack = true;
+      } else if (cmd == "scramble") {
+        Expect(w, 2, 2, "scramble N");
+        level.Scramble = ToInt(w[1]);
       } else if (cmd == "split") {
         Expect(w, 2, 2, "split N");
         level.Split = ToInt(w[1]);
@@ -141,6 +148,10 @@ LevelSource ParseLevelSource(const std::string& text, const std::string& fileNam
           pipe.Stages.push_back({ToInt(w[i].substr(0, colon)), ToInt(w[i].substr(colon + 1))});
         }
         level.Pipes.push_back(pipe);
+      } else if (cmd == "frame") {
+        Expect(w, 2, 3, "frame COLOUR [THICKNESS]");
+        frames.push_back({ToInt(w[1]), w.size() == 3 ? ToInt(w[2]) : 1});
+        if (frames.back().second < 1 || frames.back().second > 8) throw LineError("a frame is 1 to 8 cells thick");
       } else if (cmd == "unit") {
         Expect(w, 5, 5, "unit COL ROW COLOUR AMMO");
         level.Units.push_back({false, ToInt(w[1]), ToInt(w[2]), ToInt(w[3]), ToInt(w[4])});
@@ -182,7 +193,24 @@ LevelSource ParseLevelSource(const std::string& text, const std::string& fileNam
       level.Pixels[static_cast<size_t>(x + y * level.Cols)] = it->second;
     }
   }
+  for (const auto& [color, thickness] : frames) AddFrame(level, color, thickness);
   return level;
+}
+
+void AddFrame(LevelSource& level, int color, int t) {
+  const int cols = level.Cols + 2 * t, rows = level.Rows + 2 * t;
+  std::vector<int> pixels(static_cast<size_t>(cols * rows), color);
+  for (int y = 0; y < level.Rows; ++y)
+    for (int x = 0; x < level.Cols; ++x)
+      pixels[static_cast<size_t>(x + t + (y + t) * cols)] = level.PixelAt(x, y);
+  level.Cols = cols;
+  level.Rows = rows;
+  level.Pixels = std::move(pixels);
+  for (auto& m : level.MysteryMasks) m.X += t, m.Y += t;
+  for (auto& g : level.GiftBoxes) g.Area.X += t, g.Area.Y += t;
+  for (auto& b : level.Biscuits) b.Area.X += t, b.Area.Y += t;
+  for (auto& k : level.Keys) k.Area.X += t, k.Area.Y += t;
+  for (auto& p : level.Pipes) p.X += t, p.Y += t;
 }
 
 GroupSource ParseGroupSource(const std::string& text, const std::string& fileName) {

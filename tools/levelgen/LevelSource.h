@@ -80,6 +80,13 @@ struct LevelSource {
   std::vector<UnitPlan> Units;
   int UnitColumns = 3;
   int Split = 10;  // most ammunition in one generated unit
+  // Generated units dealt in runs over the columns without locks (the first column the
+  // earliest in the queue) instead of one by one, so most fronts are not yet within reach.
+  bool Stack = false;
+  // Each generated unit may come up to this many places later in the queue than its blocks
+  // come within reach (a fixed pseudo-random draw per unit), so fronts of unreachable colours
+  // stand among the rest.
+  int Scramble = 0;
   std::vector<LockSpec> Locks;
 
   std::vector<Cell> MysteryUnits;
@@ -101,6 +108,10 @@ struct GroupSource {
 // Reads a level source text. Throws std::runtime_error with file and line on a bad line.
 LevelSource ParseLevelSource(const std::string& text, const std::string& fileName);
 GroupSource ParseGroupSource(const std::string& text, const std::string& fileName);
+
+// Lays a frame of one colour, t cells thick, around the board; the elements move with the
+// picture, so their lines keep the picture's own coordinates.
+void AddFrame(LevelSource& level, int color, int t);
 
 // The built-in colour letters of the picture legend (palette ids 0..21).
 const std::map<char, int>& DefaultLegend();

@@ -148,5 +148,72 @@ TEST(PlaythroughBotTests, GrabsAUnitBehindALockAsALastResort) {
   }
 }
 
+// A blue core inside a red ring two blocks thick. The red units stand in one column, eight
+// small blue ones in front of the other two: careless taps park blue units that have nothing
+// to carry until the ring is broken, and five of them jam the tray.
+LevelRecipe RingLevel() {
+  LevelRecipe recipe;
+  recipe.Cols = 8;
+  recipe.Rows = 8;
+  recipe.TraySlots = 5;
+  recipe.Blocks.push_back({0, 0, 8, 2, 4});
+  recipe.Blocks.push_back({0, 6, 8, 2, 4});
+  recipe.Blocks.push_back({0, 2, 2, 4, 4});
+  recipe.Blocks.push_back({6, 2, 2, 4, 4});
+  recipe.Blocks.push_back({2, 2, 4, 4, 9});
+  for (int row = 0; row < 6; ++row) recipe.Units.push_back({0, row, 8, 4, false});
+  for (int row = 0; row < 4; ++row) {
+    recipe.Units.push_back({1, row, 2, 9, false});
+    recipe.Units.push_back({2, row, 2, 9, false});
+  }
+  return recipe;
+}
+
+TEST(PlaythroughRandomTests, CarelessTapsJamWhereTheThinkingPlayerWinsEverySeed) {
+  const std::string zip = BuildGroup11Bundle({RingLevel()});
+  Core::ZipLevelStore store(zip);
+  int randomWins = 0;
+  for (int k = 0; k < 10; ++k) {
+    SCOPED_TRACE(k);
+    Core::GameSessionController session(store, nullptr, FixedSeed + k);
+    GeometryBinder binder(session);
+    session.StartLevel(11, 1);
+    const PlayResult random = PlayRandomly(session, static_cast<std::uint32_t>(k));
+    EXPECT_NE(random.Outcome, PlayOutcome::TimedOut);
+    if (random.Outcome == PlayOutcome::Won) ++randomWins;
+
+    const ThinkingResult thinking =
+        PlayThinking(store, FixedSeed + k, [](Core::GameSessionController& s) { s.StartLevel(11, 1); });
+    EXPECT_EQ(thinking.Play.Outcome, PlayOutcome::Won) << "after " << thinking.Attempts << " plays";
+  }
+  EXPECT_GT(randomWins, 0);
+  EXPECT_LT(randomWins, 10);
+}
+
+// The random player taps at most once each quarter of a second of game time, only front units
+// the tray takes, and never with the tray full.
+TEST(PlaythroughRandomTests, TapsAQuarterOfASecondApartAndOnlyWhatTheTrayTakes) {
+  const std::string zip = BuildGroup11Bundle({RingLevel()});
+  Core::ZipLevelStore store(zip);
+  Core::GameSessionController session(store, nullptr, FixedSeed);
+  GeometryBinder binder(session);
+  session.StartLevel(11, 1);
+  RandomPlayer player(1);
+  std::vector<int> tapFrames;
+  for (int frame = 0; frame < 200 && session.Status() == Core::SessionStatus::Playing; ++frame) {
+    const int free = session.Ops().CountAvailableSlots();
+    const int before = session.Ops().CountMovingToTray();
+    if (player.TapOnce(session, FrameTime)) {
+      tapFrames.push_back(frame);
+      EXPECT_GT(free, 0);
+      EXPECT_EQ(session.Ops().CountMovingToTray(), before + 1) << "the tap was refused";
+    }
+    session.Tick(FrameTime);
+  }
+  ASSERT_GE(tapFrames.size(), 5u);
+  EXPECT_EQ(tapFrames[0], 0);
+  for (std::size_t i = 1; i < tapFrames.size(); ++i) EXPECT_GE(tapFrames[i] - tapFrames[i - 1], 14) << i;
+}
+
 }  // namespace
 }  // namespace Brindlemoor::Playthrough
