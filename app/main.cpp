@@ -113,9 +113,7 @@ int main(int argc, char** argv) {
   Engine::Scene scene;
   Presentation::GameBootstrap::SetSessionSeed(opt.Seed);
   // A failed start-up is reported by the engine (stderr, and drawn in the window); the loop runs on.
-  Engine::ErrorBoundary::SetStartupPhase(true);
   Engine::GameObject::Create("GameBootstrap")->AddComponent<Presentation::GameBootstrap>();
-  Engine::ErrorBoundary::SetStartupPhase(false);
 
   std::size_t nextPress = 0;
   for (int frame = 0; !opt.Frames || frame < *opt.Frames; ++frame) {
