@@ -149,6 +149,19 @@ TEST(HudFailModal, APaidReviveWithCoinsAndAFreeOneReturnToPlay) {
   }
 }
 
+TEST(HudFailModal, TheTextsFollowTheRevivesOwnRules) {
+  HudSceneOptions o = Jamming();
+  Core::ArtConfigData art;
+  art.ReviveDiscRemoveCount = 1;
+  o.Art = art;
+  HudTestScene h(o);
+  EXPECT_EQ(h.StringOf("FailInfo"), "Clear 1 pig & matching pixels to continue!");
+  LoseTheLevel(h);
+  EXPECT_EQ(h.StringOf("FailInfo"), "Tray Full! Clear 1 pig to continue.\nCoins: 100");
+  h.Click("ReviveFreeBtn");
+  EXPECT_EQ(h.Session->Ops().CountAvailableSlots(), 1);  // one unit went, as the panel said
+}
+
 TEST(HudFailModal, RestartFromTheFailPanelPlaysTheLevelAgain) {
   HudTestScene h(Jamming());
   LoseTheLevel(h);

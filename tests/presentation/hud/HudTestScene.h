@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/session/GameSessionController.h"
+#include "core/values/ArtConfigData.h"
 #include "core/values/ZipLevelStore.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/EventInjector.h"
@@ -109,6 +110,8 @@ struct HudSceneOptions {
   int Height = 960;
   int Group = 11;
   int Level = 1;
+  // Art values of the session (nullopt: the defaults).
+  std::optional<Core::ArtConfigData> Art;
 };
 
 class HudTestScene : public IHudHost {
@@ -130,7 +133,8 @@ public:
 
     BundleBytes = o.Bundle.empty() ? BuiltBundle() : o.Bundle;
     Levels = std::make_unique<Core::ZipLevelStore>(BundleBytes);
-    Session = std::make_unique<Core::GameSessionController>(*Levels, nullptr, Playthrough::FixedSeed);
+    if (o.Art) ArtValues = std::make_unique<Core::ArtConfigData>(*o.Art);
+    Session = std::make_unique<Core::GameSessionController>(*Levels, ArtValues.get(), Playthrough::FixedSeed);
 
     // The event system first, so that clicks land before anything else updates.
     Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
@@ -244,6 +248,7 @@ public:
   std::unique_ptr<Engine::Scene> SceneHolder;
   std::string BundleBytes;
   std::unique_ptr<Core::ZipLevelStore> Levels;
+  std::unique_ptr<Core::ArtConfigData> ArtValues;
   std::unique_ptr<Core::GameSessionController> Session;
   AudioController* Audio = nullptr;
   GameHudController* Hud = nullptr;
