@@ -56,6 +56,31 @@ TEST(HudLayout, BarsFollowTheTopRowAndTheBottomInset) {
   EXPECT_FLOAT_EQ(h.Find("FooterBg")->GetComponent<Engine::RectTransform>()->SizeDelta.Y, 174.0f);
 }
 
+TEST(HudLayout, OnAFullSizeScreenCanvasUnitsArePixels) {
+  HudSceneOptions o;
+  o.Width = 1080;
+  o.Height = 1920;
+  HudTestScene h(o);
+  struct Case {
+    const char* Name;
+    float CentreX, CentreY, W, H;
+  };
+  const Case cases[] = {
+      {"CoinPill", 152, 1920 - 165.12f, 204, 66},
+      {"SpeedBtn", 1080 - 134, 1920 - 165.12f, 194, 84},
+      {"PropBtn_2", 0.512f * 1080, 100, 186, 186},
+      {"SettingsBtn", 0.892f * 1080, 94, 112, 112},
+      {"FooterBg", 540, 57, 1080, 114},
+  };
+  for (const Case& c : cases) {
+    const Engine::Rect r = h.Find(c.Name)->GetComponent<Engine::RectTransform>()->ScreenRect();
+    EXPECT_NEAR(r.X + r.Width * 0.5f, c.CentreX, 0.01f) << c.Name;
+    EXPECT_NEAR(r.Y + r.Height * 0.5f, c.CentreY, 0.01f) << c.Name;
+    EXPECT_NEAR(r.Width, c.W, 0.01f) << c.Name;
+    EXPECT_NEAR(r.Height, c.H, 0.01f) << c.Name;
+  }
+}
+
 TEST(HudLayout, AnUnsetLayoutIsComputedFromTheScreen) {
   HudTestScene h;  // 540 x 960: two design units a pixel
   Engine::Screen::SetSafeAreaOverride(Engine::Rect{0, 30, 540, 930});
