@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "core/values/Errors.h"
@@ -14,16 +15,22 @@ std::string ErrorText(zip_error_t* error) { return zip_error_strerror(error); }
 
 }  // namespace
 
-ZipEntryStream::ZipEntryStream(zip_file* file, std::string name) : _file(file), _name(std::move(name)) {}
+ZipEntryStream::ZipEntryStream(zip_file* file, std::string name, std::uint64_t length)
+    : _file(file), _name(std::move(name)), _length(length), _remaining(length) {}
 
 ZipEntryStream::ZipEntryStream(ZipEntryStream&& other) noexcept
-    : _file(std::exchange(other._file, nullptr)), _name(std::move(other._name)) {}
+    : _file(std::exchange(other._file, nullptr)),
+      _name(std::move(other._name)),
+      _length(other._length),
+      _remaining(std::exchange(other._remaining, 0)) {}
 
 ZipEntryStream& ZipEntryStream::operator=(ZipEntryStream&& other) noexcept {
   if (this != &other) {
     Close();
     _file = std::exchange(other._file, nullptr);
     _name = std::move(other._name);
+    _length = other._length;
+    _remaining = std::exchange(other._remaining, 0);
   }
   return *this;
 }
@@ -39,21 +46,42 @@ void ZipEntryStream::Close() {
 
 std::size_t ZipEntryStream::Read(std::uint8_t* buffer, std::size_t size) {
   if (_file == nullptr || size == 0) return 0;
-  const zip_int64_t got = zip_fread(_file, buffer, size);
+  if (_remaining == 0) {
+    // At the declared end the data must end too. libzip would inflate on to the real end
+    // however far that is, and checks the checksum only there, which this read reaches.
+    std::uint8_t probe = 0;
+    const zip_int64_t extra = zip_fread(_file, &probe, 1);
+    if (extra < 0) throw InvalidDataError("Cannot read zip entry '" + _name + "': " + ErrorText(zip_file_get_error(_file)));
+    if (extra > 0) {
+      throw InvalidDataError("Zip entry '" + _name + "' inflates past its declared size of " + std::to_string(_length) +
+                             " bytes");
+    }
+    return 0;
+  }
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, _remaining));
+  const zip_int64_t got = zip_fread(_file, buffer, wanted);
   if (got < 0) {
     throw InvalidDataError("Cannot read zip entry '" + _name + "': " + ErrorText(zip_file_get_error(_file)));
   }
+  if (got == 0) {
+    throw InvalidDataError("Zip entry '" + _name + "' ends before its declared size of " + std::to_string(_length) +
+                           " bytes");
+  }
+  _remaining -= static_cast<std::uint64_t>(got);
   return static_cast<std::size_t>(got);
 }
 
 std::vector<std::uint8_t> ZipEntryStream::ReadToEnd() {
-  // Grow by chunks instead of trusting the declared size, which a broken archive may inflate.
+  // Reading stops at the declared length, so that is all the room it needs. Pages that an
+  // overstated header leaves unfilled are never touched.
   std::vector<std::uint8_t> content;
+  content.reserve(static_cast<std::size_t>(_remaining));
   constexpr std::size_t Chunk = 64 * 1024;
   for (;;) {
     const std::size_t used = content.size();
-    content.resize(used + Chunk);
-    const std::size_t got = Read(content.data() + used, Chunk);
+    const std::size_t step = static_cast<std::size_t>(std::clamp<std::uint64_t>(_remaining, 1, Chunk));
+    content.resize(used + step);
+    const std::size_t got = Read(content.data() + used, step);
     content.resize(used + got);
     if (got == 0) break;
   }
@@ -110,7 +138,7 @@ ZipEntryStream ZipArchiveReader::Open(std::size_t index) {
     throw InvalidDataError("Cannot open zip entry '" + _entries[index].Name +
                            "': " + ErrorText(zip_get_error(_archive)));
   }
-  return ZipEntryStream(file, _entries[index].Name);
+  return ZipEntryStream(file, _entries[index].Name, _entries[index].Length);
 }
 
 }  // namespace Brindlemoor::Core

@@ -22,7 +22,9 @@ class ZipEntryStream {
   ZipEntryStream& operator=(const ZipEntryStream&) = delete;
   ~ZipEntryStream();
 
-  // Up to `size` bytes into `buffer`; 0 at the end. Throws InvalidDataError on bad data.
+  // Up to `size` bytes into `buffer`; 0 at the end. Never more than the entry's declared
+  // uncompressed length in all: data that goes on past it, ends short of it or fails its
+  // checksum throws InvalidDataError naming the entry.
   std::size_t Read(std::uint8_t* buffer, std::size_t size);
   // Everything that is left.
   std::vector<std::uint8_t> ReadToEnd();
@@ -30,9 +32,11 @@ class ZipEntryStream {
 
  private:
   friend class ZipArchiveReader;
-  ZipEntryStream(zip_file* file, std::string name);
+  ZipEntryStream(zip_file* file, std::string name, std::uint64_t length);
   zip_file* _file = nullptr;
   std::string _name;
+  std::uint64_t _length = 0;     // declared
+  std::uint64_t _remaining = 0;  // of the declared length
 };
 
 // Read-only zip archive over bytes in memory. The bytes must outlive the reader.

@@ -1,6 +1,7 @@
 #include "core/values/ZipLevelStore.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/values/Errors.h"
 #include "core/values/LevelIndexService.h"
@@ -52,11 +53,33 @@ ZipLevelStore::ZipLevelStore(std::string_view zipBytes)
 
 ZipLevelStore::ZipLevelStore(std::span<const std::uint8_t> zipBytes) {
   if (zipBytes.empty()) throw InvalidDataError("zipBytes is empty");
+  try {
+    ReadBundle(zipBytes);
+  } catch (const std::bad_alloc&) {
+    // What was taken is given back on the way out; a bundle is broken, not the program.
+    throw InvalidDataError("Level bundle does not fit in memory");
+  }
+}
 
+void ZipLevelStore::ReadBundle(std::span<const std::uint8_t> zipBytes) {
   {
     // The reader and every entry stream close on leaving this block, also by an exception.
     ZipArchiveReader archive(zipBytes);
     const auto& entries = archive.Entries();
+    // Reading never goes past the declared sizes, so checking them bounds the memory
+    // before anything is inflated.
+    std::uint64_t total = 0;
+    for (const auto& entry : entries) {
+      if (entry.Length > MaxEntryBytes) {
+        throw InvalidDataError("Level bundle entry '" + entry.Name + "' is " + std::to_string(entry.Length) +
+                               " bytes, above the limit of " + std::to_string(MaxEntryBytes) + " bytes for one entry");
+      }
+      total += entry.Length;
+    }
+    if (total > MaxBundleBytes) {
+      throw InvalidDataError("Level bundle holds " + std::to_string(total) + " bytes, above the limit of " +
+                             std::to_string(MaxBundleBytes) + " bytes for the whole bundle");
+    }
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::string& storedName = entries[i].Name;
       if (entries[i].Length == 0 && storedName.ends_with('/')) continue;

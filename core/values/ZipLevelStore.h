@@ -31,9 +31,16 @@ class ZipLevelStore {
   GlobalGroupConfig Group4Config;
   GlobalGroupConfig Group11Config;
 
+  // Limits on what a bundle may hold once inflated, far above any real level. One entry
+  // holds a level that fills the largest board the level reader takes with one-cell blocks
+  // (about 103 MiB of text); the whole bundle a few such levels.
+  static constexpr std::uint64_t MaxEntryBytes = std::uint64_t{128} << 20;
+  static constexpr std::uint64_t MaxBundleBytes = std::uint64_t{512} << 20;
+
   // Throws InvalidDataError for empty bytes ("zipBytes is empty"), for bytes that are not a
-  // readable zip and for an entry that does not decompress; FormatError for a group file
-  // that is not valid JSON.
+  // readable zip, for an entry that does not decompress to exactly its declared size and
+  // checksum, for an entry or a bundle above the limits and for a bundle that does not fit
+  // in memory; FormatError for a group file that is not valid JSON.
   explicit ZipLevelStore(std::span<const std::uint8_t> zipBytes);
   explicit ZipLevelStore(std::string_view zipBytes);
 
@@ -105,6 +112,7 @@ class ZipLevelStore {
  private:
   static constexpr std::string_view Prefix = "levels_config/";
   static bool IsLevelEntry(std::string_view name);
+  void ReadBundle(std::span<const std::uint8_t> zipBytes);
   void StoreEntry(std::string key, std::string text);
 };
 
