@@ -149,5 +149,33 @@ TEST_F(GameWiring, ReviveReachesTheTrayAsBullets) {
   EXPECT_EQ(game->Boot->GetTrayAndWarehouseView()->BulletCount(), bullets + 1);
 }
 
+TEST_F(GameWiring, KeyMatchedWhileTheLevelStartsFliesOnceTheViewsAreBound) {
+  // A free key of colour 5 and a lock of colour 5 in front: the start pairs them before the
+  // views are bound to the level.
+  Playthrough::LevelRecipe r = SmallLevel("keyed", 4);
+  r.Keys = {{3, 3, 1, 1, 5}};
+  r.Units = {{0, 0, 4, 3, false}, {1, 0, 0, 5, true}};
+  root.WriteFile("Levels/levels_bundle.bytes", Playthrough::BuildGroup11Bundle({r}));
+  for (const char* dir : {"Art", "Config", "Materials"})
+    std::filesystem::copy(BuiltResources() + "/" + dir, root.PathOf(dir), std::filesystem::copy_options::recursive);
+  SceneOptions o;
+  o.ResourceRoot = root.Path();
+  game = std::make_unique<ShellTestScene>(store.Path(), o);
+  ASSERT_EQ(Engine::ErrorBoundary::Count(), 0) << Engine::ErrorBoundary::LastMessage();
+  BoardRendererType* board = game->Boot->GetBoardRenderer();
+  EXPECT_EQ(board->HeldKeyFlights(), 0u);
+  EXPECT_EQ(board->RunningKeyFlights(), 1u);
+}
+
+TEST_F(GameWiring, SuperPigBarrageIsDrawn) {
+  Start();
+  Core::GameSessionController& s = game->Session();
+  s.SandboxPropsUnlocked = true;
+  s.Props[static_cast<size_t>(Core::PropType::SuperPig)].Count = 1;
+  ASSERT_TRUE(s.TryUseOrToggleProp(Core::PropType::SuperPig, false));
+  ASSERT_TRUE(s.ExecuteSuperPigOnColor(3));
+  EXPECT_GT(game->Boot->GetBoardRenderer()->RunningSuperPigShots(), 0u);
+}
+
 }  // namespace
 }  // namespace Brindlemoor::Presentation::Testing
