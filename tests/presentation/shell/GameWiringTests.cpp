@@ -101,6 +101,28 @@ TEST_F(GameWiring, ExpansionButtonBuysASlotOrShowsTheRefusal) {
   EXPECT_EQ(game->Session().Coins, 100);
 }
 
+TEST_F(GameWiring, ButtonAndUnitRadiiOfATap) {
+  Start();
+  TrayAndWarehouseViewType* tray = game->Boot->GetTrayAndWarehouseView();
+  GameInputHandler* input = game->Boot->GetInputHandler();
+  Core::GameSessionController& s = game->Session();
+  s.Coins = 5000;
+  const Engine::Vector3 button = tray->ExpandButtonWorldPos();
+  const int slots = s.Ops().AvailableSlotCount;
+  input->HandleWorldTap({button.X + 68.1f, button.Y});
+  EXPECT_EQ(s.Ops().AvailableSlotCount, slots);
+  input->HandleWorldTap({button.X, button.Y - 67.9f});
+  EXPECT_EQ(s.Ops().AvailableSlotCount, slots + 1);
+
+  game->Step();
+  const int unit = FrontUnit();
+  const Engine::Vector3 at = tray->UnitRoot(unit)->WorldPosition();
+  input->HandleWorldTap({at.X, at.Y + 74.1f});
+  EXPECT_EQ(s.Ops().GetUnit(unit)->State, Core::PigState::InWarehouse);
+  input->HandleWorldTap({at.X - 73.9f, at.Y});
+  EXPECT_NE(s.Ops().GetUnit(unit)->State, Core::PigState::InWarehouse);
+}
+
 TEST_F(GameWiring, OpenPausePanelStopsTheSessionAndTakesThePresses) {
   Start();
   const int unit = FrontUnit();
