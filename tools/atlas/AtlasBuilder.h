@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Brindlemoor::Atlas {
+
+struct BuildOptions {
+  std::string ArtDir;        // resources/art
+  std::string PalettePath;   // resources/Config/palette.json
+  std::string ResourceRoot;  // <build>/resources
+  std::string ContactDir;    // empty: no contact sheet
+  int Threads = 0;           // 0: as many as the machine has, at most 6
+  bool AllowMissing = false; // build even when a name the game asks for has no sprite
+};
+
+struct AtlasSummary {
+  std::string Name;
+  int W = 0;
+  int H = 0;
+  int Sprites = 0;
+};
+
+struct BuildSummary {
+  std::vector<AtlasSummary> Atlases;
+  int Standalone = 0;
+  int Sprites = 0;
+  int Names = 0;  // manifest entries, aliases included
+};
+
+// Rasterises the catalogue, packs the atlases, writes Art/ under the resource root (and the
+// contact sheet when asked). Throws std::runtime_error with the offending sprite's name.
+BuildSummary BuildArt(const BuildOptions& options);
+
+}  // namespace Brindlemoor::Atlas

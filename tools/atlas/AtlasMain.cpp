@@ -1,0 +1,80 @@
+// brindlemoor_atlas: turns the SVG sprite sources into the game's atlases and manifest.
+//
+//   brindlemoor_atlas --art resources/art --palette resources/Config/palette.json
+//                     --out <build>/resources [--contact-sheet DIR] [--threads N]
+//   brindlemoor_atlas --list-required [--palette FILE]   (one name a line)
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "ArtCatalogue.h"
+#include "AtlasBuilder.h"
+#include "RequiredNames.h"
+
+using namespace Brindlemoor::Atlas;
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: brindlemoor_atlas --art DIR --palette FILE --out RESOURCE_ROOT [--contact-sheet DIR] "
+               "[--threads N] [--allow-missing]\n"
+               "       brindlemoor_atlas --list-required [--palette FILE]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BuildOptions opt;
+  bool listRequired = false, quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+      return argv[++i];
+    };
+    try {
+      if (a == "--art") opt.ArtDir = next();
+      else if (a == "--palette") opt.PalettePath = next();
+      else if (a == "--out") opt.ResourceRoot = next();
+      else if (a == "--contact-sheet") opt.ContactDir = next();
+      else if (a == "--threads") opt.Threads = std::stoi(next());
+      else if (a == "--allow-missing") opt.AllowMissing = true;
+      else if (a == "--list-required") listRequired = true;
+      else if (a == "--quiet") quiet = true;
+      else return Usage();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "brindlemoor_atlas: %s\n", e.what());
+      return Usage();
+    }
+  }
+  try {
+    if (listRequired) {
+      std::vector<std::string> colours;
+      if (!opt.PalettePath.empty()) {
+        for (const auto& c : LoadPalette(ReadTextFile(opt.PalettePath))) colours.push_back(c.Name);
+      } else {
+        colours = PaletteColourNames();
+      }
+      for (const auto& n : RequiredSpriteNames(colours)) std::printf("%s\n", n.c_str());
+      return 0;
+    }
+    if (opt.ArtDir.empty() || opt.PalettePath.empty() || opt.ResourceRoot.empty()) return Usage();
+    auto t0 = std::chrono::steady_clock::now();
+    BuildSummary s = BuildArt(opt);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!quiet) {
+      std::printf("brindlemoor_atlas: %d sprites (%d names), %d stand alone, %zu atlases in %.2f s\n", s.Sprites, s.Names,
+                  s.Standalone, s.Atlases.size(), secs);
+      for (const auto& a : s.Atlases) std::printf("  %s %dx%d, %d sprites\n", a.Name.c_str(), a.W, a.H, a.Sprites);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "brindlemoor_atlas: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
