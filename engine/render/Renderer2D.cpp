@@ -94,8 +94,10 @@ void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, SDL_Renderer* 
     const float tw = static_cast<float>(tex->Width());
     const float th = static_cast<float>(tex->Height());
     if (sr.Material != nullptr && sr.Material->IsTint()) {
-        auto baked = TintBaker::Bake(sp, sr.EffectiveColor("_SoftColor"), sr.EffectiveColor("_SoftColor2"),
-                                     sr.EffectiveColor("_MulColor"));
+        // A property nobody set has no effect (zero strength).
+        const Color neutral{1, 1, 1, 0};
+        auto baked = TintBaker::Bake(sp, sr.EffectiveColor("_SoftColor", neutral), sr.EffectiveColor("_SoftColor2", neutral),
+                                     sr.EffectiveColor("_MulColor", neutral));
         if (baked) {
             keepAlive.push_back(baked);
             tex = baked.get();
