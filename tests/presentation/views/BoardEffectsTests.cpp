@@ -8,6 +8,9 @@
 #include "core/board/BoardLayoutMath.h"
 #include "core/board/BoardModel.h"
 #include "core/values/GamePalette.h"
+#include "engine/platform/EventInjector.h"
+#include "engine/render/Camera.h"
+#include "presentation/shell/ShellTestScene.h"
 #include "presentation/views/BoardRenderer.h"
 #include "presentation/views/BoardViewFixture.h"
 
@@ -442,6 +445,62 @@ TEST_F(BoardEffectsTest, EffectObjectsDestroyedElsewhereAreLeftAlone) {
   EXPECT_EQ(r->RunningPipeEmissions(), 0u);
   EXPECT_EQ(r->RunningSuperPigShots(), 0u);
   EXPECT_EQ(_scene->ErrorCount(), 0);
+}
+
+}  // namespace
+}  // namespace Brindlemoor::Presentation
+
+// ---------------------------------------------------------------------------------------------
+// In the whole game, pressed as a player presses
+
+namespace Brindlemoor::Presentation {
+namespace {
+
+TEST(PlayedBoardTest, ASuperPigPressedOnABlockSendsItsBarrageAndRedrawsTheBoard) {
+  ::Brindlemoor::Testing::ScratchFolder store;
+  Testing::ShellTestScene game(store.Path());
+  game.Step(3);
+  auto* board = Engine::Scene::Current()->FindFirst<BoardRenderer>();
+  if (board == nullptr) GTEST_SKIP() << "the bootstrap does not make the real board drawing yet";
+  Core::GameSessionController& s = game.Session();
+  const int verticesBefore = board->CurrentVertexCount();
+  ASSERT_GT(verticesBefore, 0);
+
+  // The first block, from the bottom row up, that no mask covers.
+  GridCoord target(-1, -1);
+  for (int y = 0; y < s.Board().Rows() && target.X < 0; ++y) {
+    for (int x = 0; x < s.Board().Cols(); ++x) {
+      if (s.Board().QueryBlock(GridCoord(x, y)) != nullptr && !s.Board().IsMaskCoverObstacle(GridCoord(x, y))) {
+        target = GridCoord(x, y);
+        break;
+      }
+    }
+  }
+  ASSERT_GE(target.X, 0);
+  const int color = s.Board().QueryBlock(target)->Color;
+  const int sameColour = s.Board().CountRemainingBlocksByColor()[color];
+
+  s.SandboxPropsUnlocked = true;
+  s.Props[static_cast<int>(Core::PropType::SuperPig)].Count = 5;
+  ASSERT_TRUE(s.TryUseOrToggleProp(Core::PropType::SuperPig, false));
+  game.Step(1);
+
+  const Float2 world =
+      BoardLayoutMath::GridCellCenterLocal(game.Boot->ActiveBoardTransform(), static_cast<float>(target.X),
+                                           static_cast<float>(target.Y)) +
+      game.Boot->ActiveLayout().BoardOrigin;
+  const Vector3 screen = game.Boot->MainCamera()->WorldToScreenPoint(Vector3(world.X, world.Y, 0.0f));
+  Engine::EventInjector::Click(static_cast<int>(screen.X), 960 - static_cast<int>(screen.Y));
+  game.Step(1);
+
+  EXPECT_EQ(s.Board().CountRemainingBlocksByColor().count(color), 0u);
+  const int stride = std::max(1, sameColour / 28);
+  EXPECT_EQ(board->RunningSuperPigShots(), static_cast<std::size_t>((sameColour + stride - 1) / stride));
+  game.Step(1);
+  EXPECT_EQ(board->CurrentVertexCount(), verticesBefore - 8 * sameColour);
+  game.Step(30);  // half a second
+  EXPECT_EQ(board->RunningSuperPigShots(), 0u);
+  EXPECT_EQ(board->VfxRoot()->ChildCount(), 0);
 }
 
 }  // namespace

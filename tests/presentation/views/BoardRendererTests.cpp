@@ -729,7 +729,7 @@ class BoardScreenshotTest : public ::testing::Test {
     Engine::Resources::ClearCache();
   }
 
-  Testing::ScratchFolder _store;
+  ::Brindlemoor::Testing::ScratchFolder _store;
   std::unique_ptr<Engine::Application> _app;
   std::unique_ptr<Engine::Scene> _scene;
   std::unique_ptr<Core::ZipLevelStore> _levels;

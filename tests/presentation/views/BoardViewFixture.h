@@ -218,8 +218,8 @@ class BoardViewTest : public ::testing::Test {
     return out;
   }
 
-  Testing::ScratchFolder _resources;
-  Testing::ScratchFolder _store;
+  ::Brindlemoor::Testing::ScratchFolder _resources;
+  ::Brindlemoor::Testing::ScratchFolder _store;
   std::unique_ptr<Engine::Application> _app;
   std::unique_ptr<Engine::Scene> _scene;
   std::unique_ptr<Core::ZipLevelStore> _store11;
