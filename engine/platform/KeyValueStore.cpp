@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -18,6 +19,12 @@ namespace Brindlemoor::Engine {
 namespace {
 
 constexpr const char* Header = "brindlemoor-kv 1";
+
+KeyValueStore::SaveStepHook g_hook = nullptr;
+int g_step = 0;
+void Step() {
+    if (g_hook != nullptr) g_hook(++g_step);
+}
 
 std::unique_ptr<KeyValueStore>& CurrentSlot() {
     static std::unique_ptr<KeyValueStore> store;
@@ -52,12 +59,14 @@ std::optional<std::map<std::string, std::int32_t>> ParseStore(const std::string&
 bool WriteAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        const std::size_t chunk = std::min(data.size() - done, KeyValueStore::WriteChunk);
+        const ssize_t n = ::write(fd, data.data() + done, chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         done += static_cast<std::size_t>(n);
+        Step();
     }
     return true;
 }
@@ -82,6 +91,8 @@ KeyValueStore& KeyValueStore::OpenCurrent(std::optional<std::filesystem::path> f
     return *CurrentSlot();
 }
 
+void KeyValueStore::SetSaveStepHook(SaveStepHook hook) { g_hook = hook; }
+
 KeyValueStore KeyValueStore::InMemory() { return KeyValueStore(std::filesystem::path()); }
 
 KeyValueStore::KeyValueStore(std::filesystem::path folder) {
@@ -102,6 +113,11 @@ KeyValueStore::KeyValueStore(std::filesystem::path folder) {
 
 void KeyValueStore::LoadFile() {
     std::error_code ec;
+    // Temporary files of a save that was cut short; the real file is intact, so they can go.
+    const std::string tempPrefix = std::string(FileName) + ".tmp-";
+    for (const auto& entry : std::filesystem::directory_iterator(_file.parent_path(), ec)) {
+        if (entry.path().filename().string().rfind(tempPrefix, 0) == 0) std::filesystem::remove(entry.path(), ec);
+    }
     if (!std::filesystem::exists(_file, ec)) return;
     std::ifstream in(_file, std::ios::binary);
     std::ostringstream text;
@@ -159,14 +175,18 @@ bool KeyValueStore::Save() {
 
     std::filesystem::path temp = _file;
     temp += ".tmp-" + std::to_string(::getpid());
+    g_step = 0;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
     if (ok) {
+        Step();
         ok = WriteAll(fd, data) && ::fsync(fd) == 0;
         ok = (::close(fd) == 0) && ok;
+        if (ok) Step();
     }
     if (ok) ok = ::rename(temp.c_str(), _file.c_str()) == 0;
     if (ok) {
+        Step();
         // The rename itself lives in the folder: make it durable too.
         const int dir = ::open(_file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {

@@ -9,6 +9,7 @@
 //
 // File format (UTF-8 text): first line "brindlemoor-kv 1", then one "<int> <key>" per line.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -42,6 +43,13 @@ public:
     const std::optional<std::filesystem::path>& SetAsidePath() const { return _setAside; }
 
     static constexpr const char* FileName = "settings.kv";
+
+    // Crash tests: called at each step of a save (after the temporary file opens, after every
+    // written chunk of WriteChunk bytes, after its fsync, after the rename), with a running count,
+    // so a test can kill the process at an exact point. nullptr (the default) calls nothing.
+    using SaveStepHook = void (*)(int step);
+    static void SetSaveStepHook(SaveStepHook hook);
+    static constexpr std::size_t WriteChunk = 4096;
 
 private:
     KeyValueStore() = default;

@@ -6,7 +6,8 @@
 //   "unlit sprite"           texels times the renderer's colour
 //   "default sprite"         the same (fallback name)
 //   "Brindlemoor/AntTintV2"  the workers' tint: _SoftColor and _SoftColor2 (soft light), then
-//                            _MulColor (multiply), baked per colour triple (see TintBaker.h)
+//                            _MulColor (multiply), baked per colour triple (see TintBaker.h);
+//                            each alpha is a strength, and a property nobody set has none
 
 #include "engine/render/Texture.h"
 #include "engine/scene/Math.h"

@@ -23,11 +23,11 @@ Rect Sprite::UvRect() const {
     return {TextureRect.X * iw, TextureRect.Y * ih, TextureRect.Width * iw, TextureRect.Height * ih};
 }
 
-Color SpriteRenderer::EffectiveColor(const std::string& name) const {
+Color SpriteRenderer::EffectiveColor(const std::string& name, Engine::Color fallback) const {
     const int id = Shader::PropertyToID(name);
     if (_block.HasColor(id)) return _block.GetColor(id);
-    if (Material != nullptr) return Material->GetColor(name);
-    return Color::White();
+    if (Material != nullptr && Material->HasColor(name)) return Material->GetColor(name);
+    return fallback;
 }
 
 bool Mesh::IsValid() const {

@@ -25,8 +25,8 @@ public:
     void GetPropertyBlock(MaterialPropertyBlock& out) const { out = _block; }
     const MaterialPropertyBlock& PropertyBlock() const { return _block; }
     std::uint64_t PropertyBlockVersion() const { return _blockVersion; }
-    // The colour a property has for this renderer: its block's, else its material's, else white.
-    Engine::Color EffectiveColor(const std::string& name) const;
+    // The colour a property has for this renderer: its block's, else its material's, else fallback.
+    Engine::Color EffectiveColor(const std::string& name, Engine::Color fallback = {1, 1, 1, 1}) const;
 
 
 private:

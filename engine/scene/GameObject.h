@@ -83,6 +83,17 @@ public:
         }
         return nullptr;
     }
+    // Every live component of type T on this object, in the order they were added.
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : _components) {
+            if (!c->Destroyed()) {
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            }
+        }
+        return out;
+    }
     template <class T>
     T* GetComponentInParent() const {
         for (const GameObject* o = this; o != nullptr; o = o->_parent) {

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace Brindlemoor::Engine {
@@ -21,8 +22,17 @@ bool EnsureTtf() {
     return ok;
 }
 
+bool EnsureFontconfig() {
+    static const bool ok = [] {
+        if (FcInit() == FcFalse) return false;
+        std::atexit([] { FcFini(); });  // its configuration would otherwise outlive us as a leak
+        return true;
+    }();
+    return ok;
+}
+
 std::string Match(const std::string& pattern) {
-    if (FcInit() == FcFalse) return "";
+    if (!EnsureFontconfig()) return "";
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
     if (pat == nullptr) return "";
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);

@@ -1,0 +1,146 @@
+#include "engine/platform/KeyValueStore.h"
+#include "engine/support/Headless.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <fstream>
+#include <sys/wait.h>
+#include <set>
+#include <unistd.h>
+
+using namespace Brindlemoor::Engine;
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(EngineKeyValueStore, ValuesSurviveSaveAndReopenOnlyWhenSaved) {
+    EngineTest::TempDir dir;
+    {
+        KeyValueStore store(dir.Path);
+        EXPECT_EQ(store.GetInt("kvr_level", 1), 1);
+        store.SetInt("kvr_level", 37);
+        store.SetInt("min", INT_MIN);
+        store.SetInt("max", INT_MAX);
+        store.SetInt("with space ü", -5);
+        EXPECT_TRUE(store.Save());
+        store.SetInt("unsaved", 9);
+    }
+    KeyValueStore again(dir.Path);
+    EXPECT_EQ(again.GetInt("kvr_level", 1), 37);
+    EXPECT_EQ(again.GetInt("min"), INT_MIN);
+    EXPECT_EQ(again.GetInt("max"), INT_MAX);
+    EXPECT_EQ(again.GetInt("with space ü"), -5);
+    EXPECT_FALSE(again.HasKey("unsaved"));
+    again.DeleteKey("min");
+    EXPECT_FALSE(again.HasKey("min"));
+    EXPECT_EQ(again.GetInt("min", 4), 4);
+}
+
+TEST(EngineKeyValueStore, AKeyWithALineBreakIsRefusedSoItCannotCorruptTheFile) {
+    EngineTest::TempDir dir;
+    KeyValueStore store(dir.Path);
+    testing::internal::CaptureStderr();
+    store.SetInt("a\nb", 1);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(store.HasKey("a\nb"));
+    store.SetInt("ok", 2);
+    ASSERT_TRUE(store.Save());
+    KeyValueStore again(dir.Path);
+    EXPECT_FALSE(again.SetAsidePath().has_value());
+    EXPECT_EQ(again.GetInt("ok"), 2);
+}
+
+TEST(EngineKeyValueStore, AnUnreadableFileIsSetAsideUnderANewNameNeverOverwritten) {
+    EngineTest::TempDir dir;
+    const auto file = dir.Path / KeyValueStore::FileName;
+    const std::string cases[] = {"garbage", "brindlemoor-kv 1\nnot-a-number key\n", "brindlemoor-kv 1\n99999999999 big\n",
+                                 "brindlemoor-kv 2\n1 k\n", ""};
+    int n = 0;
+    for (const std::string& content : cases) {
+        SCOPED_TRACE(content);
+        ++n;
+        dir.Write(KeyValueStore::FileName, content);
+        testing::internal::CaptureStderr();
+        KeyValueStore store(dir.Path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(store.SetAsidePath().has_value());
+        EXPECT_EQ(store.SetAsidePath()->filename().string(), "settings.kv.unreadable-" + std::to_string(n));
+        EXPECT_EQ(ReadAll(*store.SetAsidePath()), content);  // kept byte for byte
+        EXPECT_NE(err.find("could not be read"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(store.GetInt("k", 7), 7);  // defaults
+    }
+    // Every earlier set-aside file is still there.
+    for (int i = 1; i <= n; ++i) EXPECT_TRUE(std::filesystem::exists(dir.Path / ("settings.kv.unreadable-" + std::to_string(i))));
+}
+
+TEST(EngineKeyValueStore, WithoutAFolderItWorksInMemoryAfterOneWarning) {
+    testing::internal::CaptureStderr();
+    KeyValueStore store = KeyValueStore::InMemory();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("memory"), std::string::npos);
+    EXPECT_TRUE(store.InMemoryOnly());
+    store.SetInt("a", 3);
+    EXPECT_TRUE(store.Save());
+    EXPECT_EQ(store.GetInt("a"), 3);
+}
+
+// A save cut short at any point leaves the old file or the new one: a child process saves new
+// values and is killed at an exact step of the save (after the open, after each chunk, after the
+// fsync, after the rename), then the parent reads what is on disk.
+int g_killAtStep = 0;
+void KillAt(int step) {
+    if (step == g_killAtStep) ::raise(SIGKILL);
+}
+
+TEST(EngineKeyValueStore, ASaveKilledAtAnyStepLeavesTheOldOrTheNewFileNeverNeither) {
+    EngineTest::TempDir dir;
+    constexpr int Keys = 3000;  // about 40 KB: ten chunks
+    auto fill = [](KeyValueStore& s, int v) {
+        for (int k = 0; k < Keys; ++k) s.SetInt("key" + std::to_string(k), v);
+    };
+    {
+        KeyValueStore seed(dir.Path);
+        fill(seed, 1);
+        ASSERT_TRUE(seed.Save());
+    }
+    std::set<int> outcomes;
+    for (int step = 1; step <= 16; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            KeyValueStore store(dir.Path);
+            fill(store, store.GetInt("key0") + 1);
+            g_killAtStep = step;
+            KeyValueStore::SetSaveStepHook(&KillAt);
+            store.Save();
+            ::_exit(0);  // the save had fewer steps than this
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        testing::internal::CaptureStderr();
+        KeyValueStore after(dir.Path);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(after.SetAsidePath().has_value()) << err;
+        const int v = after.GetInt("key0", -1);
+        ASSERT_GE(v, 1);
+        for (int k = 0; k < Keys; ++k) ASSERT_EQ(after.GetInt("key" + std::to_string(k), -1), v) << "a torn file";
+        outcomes.insert(WIFSIGNALED(status) ? 0 : 1);
+    }
+    // Both kinds happened: killed mid-save and completed.
+    EXPECT_EQ(outcomes.size(), 2u);
+    // No temporary file is left lying around after a reopen.
+    KeyValueStore last(dir.Path);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
