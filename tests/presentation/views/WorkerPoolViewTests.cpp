@@ -339,6 +339,16 @@ TEST_F(WorkerViewTest, MidLevelScreenshotShowsParkedUnitsLinksAndCarryingWorkers
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(app->SaveScreenshot(dir / "trayviews_midlevel.png"));
 
+  // The first parked unit is drawn: its face differs from open background.
+  ASSERT_NE(UnitRoot(1), nullptr);
+  const Engine::Screenshot& shot = app->LastFrame();
+  auto pixel = [&](Vector3 world) {
+    const Vector3 s = camera->WorldToScreenPoint(world);
+    return shot.ColorAt(static_cast<int>(s.X), shot.Height - 1 - static_cast<int>(s.Y));
+  };
+  const Engine::Color face = pixel(UnitRoot(1)->WorldPosition() + Vector3(0.0f, 30.0f, 0.0f));
+  const Engine::Color open = pixel({1000.0f, 1800.0f, 0.0f});
+  EXPECT_GT(std::fabs(face.R - open.R) + std::fabs(face.G - open.G) + std::fabs(face.B - open.B), 0.1f);
   EXPECT_EQ(scene->ErrorCount(), 0);
 }
 
