@@ -6,7 +6,7 @@
 #include "core/values/GamePalette.h"
 #include "TrayViewsFixture.h"
 
-namespace Brindlemoor::Presentation::Testing {
+namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {
 
 using Core::GamePalette;
@@ -474,4 +474,4 @@ TEST_F(UnitLookTest, SpentUnitsAndDepartedGroupsLoseTheirVisuals) {
 }
 
 }  // namespace
-}  // namespace Brindlemoor::Presentation::Testing
+}  // namespace Brindlemoor::Presentation::TrayViewTesting

@@ -6,7 +6,7 @@
 #include "TrayViewsFixture.h"
 #include "core/values/GamePalette.h"
 
-namespace Brindlemoor::Presentation::Testing {
+namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {
 
 using Core::PigState;
@@ -275,4 +275,4 @@ TEST_F(TrayHitTest, LockPositionForTheKeyFlight) {
 }
 
 }  // namespace
-}  // namespace Brindlemoor::Presentation::Testing
+}  // namespace Brindlemoor::Presentation::TrayViewTesting

@@ -31,7 +31,7 @@
 #include "support/Playthrough.h"
 #include "support/ScratchFolder.h"
 
-namespace Brindlemoor::Presentation::Testing {
+namespace Brindlemoor::Presentation::TrayViewTesting {
 
 using Engine::GameObject;
 using Engine::SpriteRenderer;
@@ -243,4 +243,4 @@ inline void ExpectNear3(Vector3 actual, Vector3 expected, float tol = 1e-3f) {
   EXPECT_NEAR(actual.Z, expected.Z, tol);
 }
 
-}  // namespace Brindlemoor::Presentation::Testing
+}  // namespace Brindlemoor::Presentation::TrayViewTesting

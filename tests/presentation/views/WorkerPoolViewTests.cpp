@@ -12,7 +12,7 @@
 #include "engine/render/Material.h"
 #include "presentation/shell/AtlasRegistry.h"
 
-namespace Brindlemoor::Presentation::Testing {
+namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {
 
 using Core::WorkerInstance;
@@ -297,9 +297,9 @@ TEST_F(WorkerViewTest, GoneWorkersLeaveTheirVisualInactiveInThePool) {
 }
 
 }  // namespace
-}  // namespace Brindlemoor::Presentation::Testing
+}  // namespace Brindlemoor::Presentation::TrayViewTesting
 
-namespace Brindlemoor::Presentation::Testing {
+namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {
 
 // Mid-level picture of the tray side: parked units, linked groups, workers out and carrying.
@@ -353,4 +353,4 @@ TEST_F(WorkerViewTest, MidLevelScreenshotShowsParkedUnitsLinksAndCarryingWorkers
 }
 
 }  // namespace
-}  // namespace Brindlemoor::Presentation::Testing
+}  // namespace Brindlemoor::Presentation::TrayViewTesting
