@@ -282,6 +282,30 @@ TEST_F(WorkerViewTest, ARestartReturnsVisualsToThePoolAndTheNextWorkersReuseThem
   EXPECT_EQ(scene->ErrorCount(), 0);
 }
 
+// A pooled visual whose objects something else destroyed is never handed out again; the next
+// worker gets a whole visual and the pass goes on for every worker.
+TEST_F(WorkerViewTest, APooledVisualDestroyedFromOutsideIsNotReused) {
+  StartWithWorkers(12);
+  RunUntilWorkers(2);
+  driver->Hold = true;
+  workers->Bind(session.get());
+  ASSERT_EQ(workers->PooledVisualCount(), 2);
+  std::vector<GameObject*> pooled;
+  for (GameObject* c : workers->Owner()->Children()) pooled.push_back(c);
+  ASSERT_EQ(pooled.size(), 2u);
+  pooled.back()->Destroy();  // the visual on top of the pool
+  Frame();
+  for (const auto& w : session->Hamal().Workers()) {
+    GameObject* root = workers->WorkerRoot(w->WorkerId);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->Alive());
+    EXPECT_NE(Child(root, "Body"), nullptr);
+    EXPECT_FALSE(SpriteName(Child(root, "Body")).empty());
+  }
+  EXPECT_EQ(workers->ActiveVisualCount(), session->Hamal().ActiveWorkerCount());
+  EXPECT_EQ(scene->ErrorCount(), 0);
+}
+
 TEST_F(WorkerViewTest, GoneWorkersLeaveTheirVisualInactiveInThePool) {
   StartWithWorkers(2);
   RunUntilWorkers(1);
