@@ -244,6 +244,31 @@ TEST_F(UnitLayoutTest, BindPlacesUnitsAtOnceThenTheWalkApproachesAtRate18WithAHo
   EXPECT_NEAR(p.Y - noHopY, 8.0f * std::sin(3.14159265f * Unit(1).MoveToTrayProgress()), 1e-3f);
 }
 
+// A rebinding (a restart, a new screen size) draws everything afresh: no shake, bullet, motion
+// or object of the earlier drawing carries over.
+TEST_F(UnitLayoutTest, ARebindingStartsTheDrawingAfresh) {
+  Start(ColumnsLevel(2, 2, 1, 20));
+  ASSERT_TRUE(session->TryTapWarehouseUnit(1, false).Accepted);
+  EXPECT_TRUE(session->TryTapWarehouseUnit(4, false).ShookRejected);
+  tray->PlayReviveBullets({Core::ReviveEntry{1, 0, 1, 3}});
+  Frame(2);
+  ASSERT_EQ(Unit(1).State, PigState::MovingToTray);
+  Engine::Ref<GameObject> oldRoot = UnitRoot(1);
+  Engine::Ref<GameObject> oldTray = Child(ViewObject(), "ParkingTray");
+
+  tray->Bind(session.get(), 694.0f, 536.0f, 148.0f);
+  EXPECT_FALSE(oldRoot.Alive());
+  EXPECT_FALSE(oldTray.Alive());
+  EXPECT_EQ(ChildNames(ViewObject()), (std::vector<std::string>{"ParkingTray", "Warehouse", "TrayWarehouseVfx"}));
+  EXPECT_EQ(ChildNames(Child(ViewObject(), "Warehouse")), (std::vector<std::string>{"LinkedLines", "Units"}));
+  EXPECT_EQ(tray->BulletCount(), 0);
+  EXPECT_TRUE(Child(ViewObject(), "TrayWarehouseVfx")->Children().empty());
+  ExpectNear3(UnitRoot(1)->WorldPosition(), {180.0f, 694.0f, -0.5f}, 0.0f);
+  ExpectNear3(UnitRoot(4)->WorldPosition(), {635.0f, 536.0f - 148.0f - 20.0f, 0.0f}, 0.0f);
+  Frame();
+  EXPECT_FLOAT_EQ(UnitRoot(4)->WorldPosition().X, 635.0f);  // the shake died with the old visual
+}
+
 // The hop is a step per frame; at 60 fps it looks as tuned, at any other rate it must stay
 // of the same height, and a frame of no time must not move the unit at all.
 TEST_F(UnitLayoutTest, TheHopStaysTheSameHeightAtAnyFrameRate) {
