@@ -60,5 +60,20 @@ TEST(HudScreenshots, PlayingBarsAndEveryPanel) {
   EXPECT_EQ(Engine::ErrorBoundary::Count(), 0);
 }
 
+// Full size, level 1: every prop locked, the end-of-level boost badge on the speed button.
+TEST(HudScreenshots, FullSizeLockedPropsAndTheBoostBadge) {
+  HudSceneOptions o;
+  o.Bundle = Playthrough::BuildGroup11Bundle({OneUnitLevel()});
+  o.Width = 1080;
+  o.Height = 1920;
+  HudTestScene h(o);
+  ASSERT_TRUE(h.Session->TryTapWarehouseUnit(1, false).Accepted);
+  h.Click("PropBtn_0");  // locked: its toast
+  h.Step(2);
+  ASSERT_TRUE(h.Shown("AutoBoostBadge"));
+  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("playing_full_size")));
+  EXPECT_EQ(Engine::ErrorBoundary::Count(), 0);
+}
+
 }  // namespace
 }  // namespace Brindlemoor::Presentation::Testing
