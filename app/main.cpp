@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "presentation/shell/AtlasRegistry.h"
 #include "presentation/shell/CommandLine.h"
 #include "presentation/shell/GameBootstrap.h"
 
@@ -110,12 +112,10 @@ int main(int argc, char** argv) {
     return UsageExit;
   }
 
-  Engine::Scene scene;
+  auto scene = std::make_unique<Engine::Scene>();
   Presentation::GameBootstrap::SetSessionSeed(opt.Seed);
   // A failed start-up is reported by the engine (stderr, and drawn in the window); the loop runs on.
-  Engine::ErrorBoundary::SetStartupPhase(true);
   Engine::GameObject::Create("GameBootstrap")->AddComponent<Presentation::GameBootstrap>();
-  Engine::ErrorBoundary::SetStartupPhase(false);
 
   std::size_t nextPress = 0;
   for (int frame = 0; !opt.Frames || frame < *opt.Frames; ++frame) {
@@ -125,11 +125,15 @@ int main(int argc, char** argv) {
     if (!app.StepFrame()) break;
   }
 
+  int status = 0;
   if (opt.ScreenshotPath && !app.SaveScreenshot(*opt.ScreenshotPath)) {
     std::fprintf(stderr, "brindlemoor: could not write the screenshot '%s'\n", opt.ScreenshotPath->c_str());
-    return 1;
+    status = 1;
   }
   // A headless run is a check: any error the engine caught fails it.
-  if (opt.Headless && Engine::ErrorBoundary::Count() > 0) return 1;
-  return 0;
+  if (opt.Headless && Engine::ErrorBoundary::Count() > 0) status = 1;
+  // The scene and the sprites go before the renderer their textures live on.
+  scene.reset();
+  Presentation::AtlasRegistry::ResetInstance();
+  return status;
 }

@@ -60,10 +60,8 @@ public:
     App = std::make_unique<Engine::Application>(ao);
     SceneHolder = std::make_unique<Engine::Scene>();
     GameBootstrap::SetSessionSeed(TestSeed);
-    Engine::ErrorBoundary::SetStartupPhase(true);
-    Boot = Engine::GameObject::Create("GameBootstrap")->AddComponent<GameBootstrap>();
-    Engine::ErrorBoundary::SetStartupPhase(false);
-  }
+      Boot = Engine::GameObject::Create("GameBootstrap")->AddComponent<GameBootstrap>();
+    }
   ~ShellTestScene() {
     Engine::Screen::SetSafeAreaOverride(std::nullopt);
     SceneHolder.reset();
