@@ -195,6 +195,7 @@ TEST(AtlasTemplate, ExpandsExpressionsAndConditions) {
       {"[{{if dir > 4 && !on}}A{{if pose == 'lift'}}B{{else}}C{{end}}{{end}}]", "[AC]"},
       {"[{{if on}}{{nonsense here}}{{end}}]", "[]"},  // a branch not taken is not evaluated
       {"{{ 'a' + 'b' }}", "ab"},
+      {"{{let k = dir * 10}}{{k + 1}}{{if on}}{{let k = 0}}{{end}} {{k}}", "91 90"},  // let in a skipped branch is not run
   };
   for (const auto& c : cases) EXPECT_EQ(ExpandTemplate(c.In, vars), c.Out) << c.In;
 }
@@ -217,6 +218,7 @@ TEST(AtlasTemplate, RefusesBrokenTemplatesWithTheLine) {
       {"{{if n}}{{else}}{{else}}{{end}}", "'else' without 'if'"},
       {"{{n", "'{{' without '}}'"},
       {"{{shade('red', 2)}}", "first argument is no colour"},
+      {"{{let = 3}}", "'let' needs 'name = expression'"},
   };
   for (const auto& c : cases) {
     std::string err;

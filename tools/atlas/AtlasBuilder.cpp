@@ -21,6 +21,7 @@
 
 #include "ArtCatalogue.h"
 #include "AtlasPacker.h"
+#include "Preview.h"
 #include "RequiredNames.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,27 @@ void SavePng(SDL_Surface* s, const fs::path& path) {
   }
 }
 
+// PNG compression is most of the writing time; each file goes to its own thread.
+void SaveAll(const std::vector<std::pair<SDL_Surface*, fs::path>>& files, unsigned threads) {
+  std::atomic<size_t> next{0};
+  std::mutex errMutex;
+  std::string firstError;
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+      try {
+        SavePng(files[i].first, files[i].second);
+      } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(errMutex);
+        if (firstError.empty()) firstError = e.what();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::max(1u, threads); ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  if (!firstError.empty()) throw std::runtime_error(firstError);
+}
+
 void WriteFileAtomically(const fs::path& path, const std::string& text) {
   fs::path tmp = path;
   tmp += ".tmp";
@@ -138,10 +160,13 @@ std::string FindLabelFont() {
 
 // Pages of every sprite at up to 256 texels with its name under it, family by family, on a
 // checkerboard so that white and transparent parts both show.
-void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Surface>& pics, const fs::path& dir) {
+void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Surface>& pics, const fs::path& dir,
+                       unsigned threads) {
+  std::vector<Surface> donePages;
+  std::vector<std::pair<SDL_Surface*, fs::path>> files;
   fs::create_directories(dir);
   for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".png") fs::remove(entry.path());
+    if (entry.path().filename().string().rfind("contact_", 0) == 0) fs::remove(entry.path());
   if (TTF_Init() != 0) throw std::runtime_error(std::string("contact sheet: ") + TTF_GetError());
   std::string fontFile = FindLabelFont();
   TTF_Font* font = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.c_str(), 13);
@@ -168,7 +193,8 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
     SDL_BlitSurface(page.get(), &r, cropped.get(), nullptr);
     char name[32];
     std::snprintf(name, sizeof name, "contact_%03d.png", pageNo);
-    SavePng(cropped.get(), dir / name);
+    files.push_back({cropped.get(), dir / name});
+    donePages.push_back(std::move(cropped));
     page.reset();
   };
   auto newPage = [&] {
@@ -232,6 +258,7 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
   flush();
   if (font) TTF_CloseFont(font);
   TTF_Quit();
+  SaveAll(files, threads);
 }
 
 }  // namespace
@@ -283,10 +310,10 @@ BuildSummary BuildArt(const BuildOptions& opt) {
     }
   }
 
+  const unsigned threads = opt.Threads > 0 ? static_cast<unsigned>(opt.Threads)
+                                           : std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
   std::vector<Surface> pics(jobs.size());
   {
-    unsigned threads = opt.Threads > 0 ? static_cast<unsigned>(opt.Threads)
-                                       : std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
     std::atomic<size_t> next{0};
     std::mutex errMutex;
     std::string firstError;
@@ -321,9 +348,11 @@ BuildSummary BuildArt(const BuildOptions& opt) {
   BuildSummary summary;
   summary.Sprites = static_cast<int>(jobs.size());
   std::map<std::string, std::vector<size_t>> byAtlas;
+  std::vector<std::pair<SDL_Surface*, fs::path>> files;
+  std::vector<Surface> pageSurfaces;
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (jobs[i].Atlas.empty()) {
-      SavePng(pics[i].get(), aloneDir / (jobs[i].Name + ".png"));
+      files.push_back({pics[i].get(), aloneDir / (jobs[i].Name + ".png")});
       ++summary.Standalone;
     } else {
       byAtlas[jobs[i].Atlas].push_back(i);
@@ -368,18 +397,45 @@ BuildSummary BuildArt(const BuildOptions& opt) {
         summary.Names++;
       }
     }
-    for (size_t p = 0; p < pages.size(); ++p) SavePng(surfaces[p].get(), atlasDir / (pageNames[p] + ".png"));
+    for (size_t p = 0; p < pages.size(); ++p) {
+      files.push_back({surfaces[p].get(), atlasDir / (pageNames[p] + ".png")});
+      pageSurfaces.push_back(std::move(surfaces[p]));
+    }
   }
   manifest += "\n}\n";
   // Stand-alone sprites with aliases get a copy under each name.
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (!jobs[i].Atlas.empty()) continue;
-    for (const auto& a : jobs[i].Aliases) SavePng(pics[i].get(), aloneDir / (a + ".png"));
+    for (const auto& a : jobs[i].Aliases) files.push_back({pics[i].get(), aloneDir / (a + ".png")});
   }
+  // Biggest first, so the largest atlas does not start last.
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return a.first->w * a.first->h > b.first->w * b.first->h;
+  });
+  SaveAll(files, threads);
   WriteFileAtomically(art / "sprite_manifest.json", manifest);
   lap("pack+write");
 
-  if (!opt.ContactDir.empty()) WriteContactSheet(jobs, pics, opt.ContactDir);
+  if (!opt.ContactDir.empty()) {
+    std::map<std::string, SDL_Surface*> byName;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      byName[jobs[i].Name] = pics[i].get();
+      for (const auto& a : jobs[i].Aliases) byName[a] = pics[i].get();
+    }
+    fs::create_directories(opt.ContactDir);
+    // The review pictures draw alongside the sheet; a failure there is reported, never fatal.
+    std::string previewError;
+    std::thread preview([&] {
+      try {
+        WritePreviews(opt.ContactDir, byName, palette);
+      } catch (const std::exception& e) {
+        previewError = e.what();
+      }
+    });
+    WriteContactSheet(jobs, pics, opt.ContactDir, threads);
+    preview.join();
+    if (!previewError.empty()) std::fprintf(stderr, "brindlemoor_atlas: warning: %s\n", previewError.c_str());
+  }
   lap("contact");
   return summary;
 }
