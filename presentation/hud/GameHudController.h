@@ -24,7 +24,6 @@ namespace Brindlemoor::Core {
 class GameSessionController;
 }
 
-
 namespace Brindlemoor::Presentation {
 
 // The in-game interface, built in code when bound: coins, level and difficulty, the speed switch,
