@@ -29,6 +29,14 @@ using namespace Brindlemoor::Engine;
 
 enum Backend { Software = 0, Mesa = 1 };
 
+// Mesa's GL drivers leak a little at exit, which the leak checker of the sanitizer build would
+// report; its figures are read from Release runs only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int LastBackend = Software;
+#else
+constexpr int LastBackend = Mesa;
+#endif
+
 std::unique_ptr<Application> Open(Backend backend) {
     ApplicationOptions o;
     o.Headless = true;
@@ -133,7 +141,7 @@ void BM_EngineFrame(benchmark::State& state) {
     for (auto _ : state) app->StepFrame();
     state.SetLabel(app->RendererName() + ", " + std::to_string(Renderer2D::LastStats().GeometryCalls) + " world calls");
 }
-BENCHMARK(BM_EngineFrame)->Arg(Software)->Arg(Mesa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFrame)->DenseRange(Software, LastBackend)->Unit(benchmark::kMillisecond);
 
 void BM_EngineFloor(benchmark::State& state) {
     auto app = Open(static_cast<Backend>(state.range(0)));
@@ -152,7 +160,7 @@ void BM_EngineFloor(benchmark::State& state) {
     }
     state.SetLabel(app->RendererName());
 }
-BENCHMARK(BM_EngineFloor)->Arg(Software)->Arg(Mesa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFloor)->DenseRange(Software, LastBackend)->Unit(benchmark::kMillisecond);
 
 // One worker body frame (256x256) baked with three new colours: tables plus the pass.
 void BM_TintBake(benchmark::State& state) {

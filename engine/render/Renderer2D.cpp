@@ -155,8 +155,10 @@ void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::
         const float wy = world.B * v.X + world.D * v.Y + world.Ty;
         float sx, sy;
         view.Map(wx, wy, sx, sy);
+        // Coordinates outside 0..1 would read past the texture in some SDL renderers.
         const Vector2 uv = hasUv ? m.Uv[i] : Vector2{0, 0};
-        b.Add({sx, sy, hasColor ? ToSdl(m.Colors[i]) : SDL_Color{255, 255, 255, 255}, uv.X, 1.0f - uv.Y});
+        const float u = std::clamp(uv.X, 0.0f, 1.0f), vv = std::clamp(uv.Y, 0.0f, 1.0f);
+        b.Add({sx, sy, hasColor ? ToSdl(m.Colors[i]) : SDL_Color{255, 255, 255, 255}, u, 1.0f - vv});
     }
     for (std::uint32_t idx : m.Indices) b.Index(base + idx);
     ++g_stats.WorldItems;

@@ -42,6 +42,7 @@ public:
     // The first line reported before the first frame was drawn: a failed start-up. The
     // application draws it in the window.
     static const std::string& StartupError();
+    // true (the application opening) begins a new start-up and forgets the old message.
     static void SetStartupPhase(bool starting);
 
     // Last reported line, for tests.
