@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/board/BoardLayoutMath.h"
 #include "engine/platform/EventInjector.h"
@@ -84,6 +85,16 @@ protected:
                                  Engine::Screen::Height() - static_cast<int>(std::lround(screen.Y)));
     game->Step();
   }
+  // Normalised window coordinates of a cell's centre, as a finger reports them.
+  std::pair<float, float> TouchPointOfCell(int x, int y) {
+    const Core::Float2 local = Core::BoardLayoutMath::GridCellCenterLocal(
+        game->Boot->ActiveBoardTransform(), static_cast<float>(x), static_cast<float>(y));
+    const Core::Float2 origin = game->Boot->ActiveLayout().BoardOrigin;
+    const Engine::Vector3 screen =
+        game->Boot->MainCamera()->WorldToScreenPoint(Engine::Vector3(origin.X + local.X, origin.Y + local.Y, 0.0f));
+    return {screen.X / static_cast<float>(Engine::Screen::Width()),
+            1.0f - screen.Y / static_cast<float>(Engine::Screen::Height())};
+  }
   void AimSuperPig() {
     Core::GameSessionController& s = game->Session();
     s.SandboxPropsUnlocked = true;
@@ -140,6 +151,31 @@ TEST_F(GameInputHandlerScene, PressOverTheInterfaceNeverReachesTheWorld) {
   canvasGo->SetActive(false);
   PressCell(4, 2);
   EXPECT_EQ(Blocks(), before - 18);
+}
+
+TEST_F(GameInputHandlerScene, OnlyTheFirstOfTwoFingersCounts) {
+  AimSuperPig();
+  const int before = Blocks();
+  const auto right = TouchPointOfCell(4, 2);  // colour 5
+  const auto left = TouchPointOfCell(1, 2);   // colour 3
+  Engine::EventInjector::TouchDown(right.first, right.second, 1);
+  Engine::EventInjector::TouchDown(left.first, left.second, 2);
+  game->Step();
+  EXPECT_EQ(Blocks(), before - 18);
+  EXPECT_NE(game->Session().Board().QueryBlock(Core::GridCoord(1, 2)), nullptr);
+}
+
+TEST_F(GameInputHandlerScene, HeldFingerDoesNotPressAgain) {
+  const int before = Blocks();
+  const auto right = TouchPointOfCell(4, 2);
+  Engine::EventInjector::TouchDown(right.first, right.second, 1);
+  game->Step();
+  AimSuperPig();
+  game->Step(3);  // still held: no new press
+  EXPECT_EQ(Blocks(), before);
+  Engine::EventInjector::TouchUp(right.first, right.second, 1);
+  game->Step();
+  EXPECT_EQ(Blocks(), before);
 }
 
 }  // namespace
