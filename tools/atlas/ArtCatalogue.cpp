@@ -69,7 +69,8 @@ std::vector<ArtColour> LoadPalette(const std::string& paletteJson) {
   entries = Core::GamePalette::BuiltInEntries();
   Core::GamePalette::LoadFromJson(paletteJson);
   std::vector<ArtColour> out;
-  for (const auto& e : entries) out.push_back({e.Id, e.Name, e.R, e.G, e.B});
+  for (const auto& e : entries)
+    out.push_back({e.Id, e.Name, e.R, e.G, e.B, e.SoftLight1Alpha, e.SoftLight2Alpha, e.MultiplyAlpha});
   return out;
 }
 

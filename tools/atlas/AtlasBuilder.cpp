@@ -172,11 +172,6 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
   TTF_Font* font = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.c_str(), 13);
   constexpr int PageW = 2048, MaxPageH = 2048, MaxPic = 256, LabelH = 18, Gap = 6;
 
-  struct Cell {
-    size_t Job;
-    int W, H, PicW, PicH;
-  };
-  std::vector<std::vector<Cell>> rowsOfPage;
   std::ofstream index(dir / "index.txt", std::ios::trunc);
 
   int pageNo = 0;
@@ -221,9 +216,9 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
                                                    }) > 40;
     if (!page || bigFamily) newPage();
     if (job.Family != lastFamily) {
-      char page[32];
-      std::snprintf(page, sizeof page, "contact_%03d.png", pageNo);
-      index << page << ": " << job.Family << "\n";
+      char pageFile[32];
+      std::snprintf(pageFile, sizeof pageFile, "contact_%03d.png", pageNo);
+      index << pageFile << ": " << job.Family << "\n";
       lastFamily = job.Family;
     }
     if (x + cw > PageW - Gap) {
@@ -259,6 +254,86 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
   if (font) TTF_CloseFont(font);
   TTF_Quit();
   SaveAll(files, threads);
+}
+
+// Packs the atlases and writes Art/ under the resource root.
+void WriteResources(const BuildOptions& opt, const std::vector<SpriteJob>& jobs, const std::vector<Surface>& pics,
+                    unsigned threads, BuildSummary& summary) {
+  fs::path art = fs::path(opt.ResourceRoot) / "Art";
+  fs::path atlasDir = art / "Atlases", aloneDir = art / "Standalone";
+  // Start clean so a renamed or moved sprite leaves nothing stale behind.
+  fs::remove_all(atlasDir);
+  fs::remove_all(aloneDir);
+  fs::create_directories(atlasDir);
+  fs::create_directories(aloneDir);
+
+  std::map<std::string, std::vector<size_t>> byAtlas;
+  std::vector<std::pair<SDL_Surface*, fs::path>> files;
+  std::vector<Surface> pageSurfaces;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].Atlas.empty()) {
+      files.push_back({pics[i].get(), aloneDir / (jobs[i].Name + ".png")});
+      ++summary.Standalone;
+    } else {
+      byAtlas[jobs[i].Atlas].push_back(i);
+    }
+  }
+
+  std::string manifest = "{\n";
+  bool firstEntry = true;
+  for (const auto& [atlasName, members] : byAtlas) {
+    std::vector<PackItem> items;
+    std::vector<std::string> names;
+    for (size_t i : members) {
+      items.push_back({jobs[i].W, jobs[i].H, 0, 0, 0});
+      names.push_back(jobs[i].Name);
+    }
+    std::vector<PackPage> pages = PackItems(items, names);
+    std::vector<Surface> surfaces;
+    std::vector<std::string> pageNames;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      surfaces.push_back(NewSurface(pages[p].W, pages[p].H));
+      // A crowded atlas spills into further pages with a numbered name.
+      pageNames.push_back(p == 0 ? atlasName : atlasName + "_" + std::to_string(p + 1));
+      summary.Atlases.push_back({pageNames.back(), pages[p].W, pages[p].H, 0});
+    }
+    size_t firstSummary = summary.Atlases.size() - pages.size();
+    for (size_t k = 0; k < members.size(); ++k) {
+      const PackItem& it = items[k];
+      const SpriteJob& job = jobs[members[k]];
+      BlitExtruded(surfaces[it.Page].get(), pics[members[k]].get(), it.X, it.Y);
+      summary.Atlases[firstSummary + it.Page].Sprites++;
+      const PackPage& pg = pages[it.Page];
+      int yUp = pg.H - (it.Y + it.H);  // the registry counts rows from the bottom
+      std::vector<std::string> all = {job.Name};
+      all.insert(all.end(), job.Aliases.begin(), job.Aliases.end());
+      for (const auto& n : all) {
+        manifest += firstEntry ? "" : ",\n";
+        firstEntry = false;
+        manifest += "  " + JsonString(n) + ": {\"atlas\": " + JsonString(pageNames[it.Page]) +
+                    ", \"x\": " + std::to_string(it.X) + ", \"y\": " + std::to_string(yUp) +
+                    ", \"w\": " + std::to_string(it.W) + ", \"h\": " + std::to_string(it.H) +
+                    ", \"aw\": " + std::to_string(pg.W) + ", \"ah\": " + std::to_string(pg.H) + "}";
+        summary.Names++;
+      }
+    }
+    for (size_t p = 0; p < pages.size(); ++p) {
+      files.push_back({surfaces[p].get(), atlasDir / (pageNames[p] + ".png")});
+      pageSurfaces.push_back(std::move(surfaces[p]));
+    }
+  }
+  manifest += "\n}\n";
+  // Stand-alone sprites with aliases get a copy under each name.
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].Atlas.empty()) continue;
+    for (const auto& a : jobs[i].Aliases) files.push_back({pics[i].get(), aloneDir / (a + ".png")});
+  }
+  // Biggest first, so the largest atlas does not start last.
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return a.first->w * a.first->h > b.first->w * b.first->h;
+  });
+  SaveAll(files, threads);
+  WriteFileAtomically(art / "sprite_manifest.json", manifest);
 }
 
 }  // namespace
@@ -337,83 +412,9 @@ BuildSummary BuildArt(const BuildOptions& opt) {
   }
   lap("rasterise");
 
-  fs::path art = fs::path(opt.ResourceRoot) / "Art";
-  fs::path atlasDir = art / "Atlases", aloneDir = art / "Standalone";
-  // Start clean so a renamed or moved sprite leaves nothing stale behind.
-  fs::remove_all(atlasDir);
-  fs::remove_all(aloneDir);
-  fs::create_directories(atlasDir);
-  fs::create_directories(aloneDir);
-
   BuildSummary summary;
   summary.Sprites = static_cast<int>(jobs.size());
-  std::map<std::string, std::vector<size_t>> byAtlas;
-  std::vector<std::pair<SDL_Surface*, fs::path>> files;
-  std::vector<Surface> pageSurfaces;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].Atlas.empty()) {
-      files.push_back({pics[i].get(), aloneDir / (jobs[i].Name + ".png")});
-      ++summary.Standalone;
-    } else {
-      byAtlas[jobs[i].Atlas].push_back(i);
-    }
-  }
-
-  std::string manifest = "{\n";
-  bool firstEntry = true;
-  for (const auto& [atlasName, members] : byAtlas) {
-    std::vector<PackItem> items;
-    std::vector<std::string> names;
-    for (size_t i : members) {
-      items.push_back({jobs[i].W, jobs[i].H, 0, 0, 0});
-      names.push_back(jobs[i].Name);
-    }
-    std::vector<PackPage> pages = PackItems(items, names);
-    std::vector<Surface> surfaces;
-    std::vector<std::string> pageNames;
-    for (size_t p = 0; p < pages.size(); ++p) {
-      surfaces.push_back(NewSurface(pages[p].W, pages[p].H));
-      // A crowded atlas spills into further pages with a numbered name.
-      pageNames.push_back(p == 0 ? atlasName : atlasName + "_" + std::to_string(p + 1));
-      summary.Atlases.push_back({pageNames.back(), pages[p].W, pages[p].H, 0});
-    }
-    size_t firstSummary = summary.Atlases.size() - pages.size();
-    for (size_t k = 0; k < members.size(); ++k) {
-      const PackItem& it = items[k];
-      const SpriteJob& job = jobs[members[k]];
-      BlitExtruded(surfaces[it.Page].get(), pics[members[k]].get(), it.X, it.Y);
-      summary.Atlases[firstSummary + it.Page].Sprites++;
-      const PackPage& pg = pages[it.Page];
-      int yUp = pg.H - (it.Y + it.H);  // the registry counts rows from the bottom
-      std::vector<std::string> all = {job.Name};
-      all.insert(all.end(), job.Aliases.begin(), job.Aliases.end());
-      for (const auto& n : all) {
-        manifest += firstEntry ? "" : ",\n";
-        firstEntry = false;
-        manifest += "  " + JsonString(n) + ": {\"atlas\": " + JsonString(pageNames[it.Page]) +
-                    ", \"x\": " + std::to_string(it.X) + ", \"y\": " + std::to_string(yUp) +
-                    ", \"w\": " + std::to_string(it.W) + ", \"h\": " + std::to_string(it.H) +
-                    ", \"aw\": " + std::to_string(pg.W) + ", \"ah\": " + std::to_string(pg.H) + "}";
-        summary.Names++;
-      }
-    }
-    for (size_t p = 0; p < pages.size(); ++p) {
-      files.push_back({surfaces[p].get(), atlasDir / (pageNames[p] + ".png")});
-      pageSurfaces.push_back(std::move(surfaces[p]));
-    }
-  }
-  manifest += "\n}\n";
-  // Stand-alone sprites with aliases get a copy under each name.
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].Atlas.empty()) continue;
-    for (const auto& a : jobs[i].Aliases) files.push_back({pics[i].get(), aloneDir / (a + ".png")});
-  }
-  // Biggest first, so the largest atlas does not start last.
-  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    return a.first->w * a.first->h > b.first->w * b.first->h;
-  });
-  SaveAll(files, threads);
-  WriteFileAtomically(art / "sprite_manifest.json", manifest);
+  if (!opt.ResourceRoot.empty()) WriteResources(opt, jobs, pics, threads, summary);
   lap("pack+write");
 
   if (!opt.ContactDir.empty()) {
