@@ -14,6 +14,8 @@ struct State {
     std::map<std::string, std::shared_ptr<Texture>> Textures;
     std::map<std::string, std::shared_ptr<AudioClip>> Clips;
     std::map<std::string, std::shared_ptr<const Material>> Materials;
+    // Fonts are handed out as plain pointers, so they stay even when the cache is cleared.
+    std::map<std::string, std::unique_ptr<Font>> Fonts;
 };
 
 State& S() {
@@ -110,6 +112,18 @@ std::shared_ptr<const Material> Resources::LoadMaterial(const std::string& path)
     auto material = std::make_shared<const Material>(std::move(*parsed));
     cache.emplace(path, material);
     return material;
+}
+
+Font* Resources::LoadFont(const std::string& path, int size) {
+    auto file = Find(path, {".ttf", ".otf"});
+    if (!file) return nullptr;
+    const std::string key = file->string() + "#" + std::to_string(size);
+    auto& fonts = S().Fonts;
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second.get();
+    auto font = Font::FromFiles(file->string(), "", size);
+    Font* raw = font.get();
+    fonts.emplace(key, std::move(font));
+    return raw;
 }
 
 void Resources::ClearCache() {

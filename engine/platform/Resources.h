@@ -7,11 +7,13 @@
 //   texture   .png
 //   audio     .wav .ogg
 //   material  .mat  (see Material::Parse)
+//   font      .ttf .otf
 // Textures, clips and materials are cached by path; a miss is not cached.
 
 #include "engine/platform/Audio.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Font.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +35,10 @@ public:
     static std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path);
     // The shared loaded material; copy it (Material is copyable) before changing it.
     static std::shared_ptr<const Material> LoadMaterial(const std::string& path);
+
+    // A font file below the root (kept for the program's life), or nullptr. Operating-system
+    // fonts by family name: Font::FromOs.
+    static Font* LoadFont(const std::string& path, int size = 32);
 
     // The file a path resolves to for the given extensions, if any.
     static std::optional<std::filesystem::path> Find(const std::string& path, const std::vector<std::string>& extensions);

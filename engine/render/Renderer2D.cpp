@@ -84,10 +84,11 @@ struct Item {
     std::uint64_t Creation;
     Component* What;
     bool IsMesh;
+    GameObject::WorldTransform World;
 };
 
-void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, SDL_Renderer* renderer,
-                std::vector<std::shared_ptr<Texture>>& keepAlive) {
+void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, const GameObject::WorldTransform& world,
+                SDL_Renderer* renderer, std::vector<std::shared_ptr<Texture>>& keepAlive) {
     const Sprite& sp = *sr.Sprite;
     Texture* tex = sp.Texture.get();
     float u0, u1, vTop, vBottom;
@@ -119,11 +120,10 @@ void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, SDL_Renderer* 
     const Vector2 size = sp.WorldSize();
     const float x0 = -sp.Pivot.X * size.X, x1 = x0 + size.X;
     const float y0 = -sp.Pivot.Y * size.Y, y1 = y0 + size.Y;
-    const GameObject* o = sr.Owner();
-    const Vector3 p00 = o->TransformPoint({x0, y0, 0});
-    const Vector3 p10 = o->TransformPoint({x1, y0, 0});
-    const Vector3 p11 = o->TransformPoint({x1, y1, 0});
-    const Vector3 p01 = o->TransformPoint({x0, y1, 0});
+    const Vector3 p00 = world.Apply({x0, y0, 0});
+    const Vector3 p10 = world.Apply({x1, y0, 0});
+    const Vector3 p11 = world.Apply({x1, y1, 0});
+    const Vector3 p01 = world.Apply({x0, y1, 0});
     const SDL_Color c = ToSdl(sr.Color);
     const std::uint32_t base = b.Base();
     float sx, sy;
@@ -139,28 +139,26 @@ void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, SDL_Renderer* 
     ++g_stats.WorldItems;
 }
 
-void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, SDL_Renderer* renderer) {
+void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer) {
     const Mesh& m = *mr.Mesh;
     if (m.Indices.empty() || !m.IsValid()) return;
     Texture* tex = (mr.Material != nullptr && mr.Material->MainTexture) ? mr.Material->MainTexture.get() : Texture::White().get();
     SDL_Texture* native = tex->Native(renderer);
     if (native == nullptr) return;
     b.Use(native, &g_stats.GeometryCalls);
-    const GameObject* o = mr.Owner();
     const std::uint32_t base = b.Base();
     const bool hasUv = !m.Uv.empty();
     const bool hasColor = !m.Colors.empty();
-    const Vector3 origin = o->TransformPoint({0, 0, 0});
-    const Vector3 ex = o->TransformPoint({1, 0, 0}) - origin;
-    const Vector3 ey = o->TransformPoint({0, 1, 0}) - origin;
     for (std::size_t i = 0; i < m.Vertices.size(); ++i) {
         const Vector3 v = m.Vertices[i];
-        const float wx = origin.X + ex.X * v.X + ey.X * v.Y;
-        const float wy = origin.Y + ex.Y * v.X + ey.Y * v.Y;
+        const float wx = world.A * v.X + world.C * v.Y + world.Tx;
+        const float wy = world.B * v.X + world.D * v.Y + world.Ty;
         float sx, sy;
         view.Map(wx, wy, sx, sy);
+        // Coordinates outside 0..1 would read past the texture in some SDL renderers.
         const Vector2 uv = hasUv ? m.Uv[i] : Vector2{0, 0};
-        b.Add({sx, sy, hasColor ? ToSdl(m.Colors[i]) : SDL_Color{255, 255, 255, 255}, uv.X, 1.0f - uv.Y});
+        const float u = std::clamp(uv.X, 0.0f, 1.0f), vv = std::clamp(uv.Y, 0.0f, 1.0f);
+        b.Add({sx, sy, hasColor ? ToSdl(m.Colors[i]) : SDL_Color{255, 255, 255, 255}, u, 1.0f - vv});
     }
     for (std::uint32_t idx : m.Indices) b.Index(base + idx);
     ++g_stats.WorldItems;
@@ -184,14 +182,16 @@ void DrawWorld(Scene& scene, SDL_Renderer* renderer, Batcher& b) {
         if (c->Destroyed() || !c->Enabled) continue;
         if (auto* sr = dynamic_cast<SpriteRenderer*>(c)) {
             if (sr->Sprite == nullptr || !sr->Sprite->Texture || !c->IsActiveAndEnabled()) continue;
-            const float z = sr->Owner()->WorldPosition().Z;
+            const auto world = sr->Owner()->GetWorldTransform();
+            const float z = world.Tz;
             if (z - view.CamZ < view.Near || z - view.CamZ > view.Far) continue;
-            items.push_back({sr->SortingOrder, z, c->CreationIndex(), c, false});
+            items.push_back({sr->SortingOrder, z, c->CreationIndex(), c, false, world});
         } else if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
             if (mr->Mesh == nullptr || !c->IsActiveAndEnabled()) continue;
-            const float z = mr->Owner()->WorldPosition().Z;
+            const auto world = mr->Owner()->GetWorldTransform();
+            const float z = world.Tz;
             if (z - view.CamZ < view.Near || z - view.CamZ > view.Far) continue;
-            items.push_back({mr->SortingOrder, z, c->CreationIndex(), c, true});
+            items.push_back({mr->SortingOrder, z, c->CreationIndex(), c, true, world});
         }
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& x) {
@@ -202,9 +202,9 @@ void DrawWorld(Scene& scene, SDL_Renderer* renderer, Batcher& b) {
     std::vector<std::shared_ptr<Texture>> keepAlive;
     for (const Item& it : items) {
         if (it.IsMesh) {
-            DrawMesh(b, view, *static_cast<MeshRenderer*>(it.What), renderer);
+            DrawMesh(b, view, *static_cast<MeshRenderer*>(it.What), it.World, renderer);
         } else {
-            DrawSprite(b, view, *static_cast<SpriteRenderer*>(it.What), renderer, keepAlive);
+            DrawSprite(b, view, *static_cast<SpriteRenderer*>(it.What), it.World, renderer, keepAlive);
         }
     }
     b.Flush();

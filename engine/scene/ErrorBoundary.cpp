@@ -42,10 +42,19 @@ bool ErrorBoundary::Guard(std::string_view objectName, std::string_view callback
     return false;
 }
 
+void ErrorBoundary::ReportComponent(const Component* c, const char* callbackName, const char* message) {
+    std::string name = "?";
+    if (c != nullptr) name = (c->Owner() != nullptr ? c->Owner()->Name() : std::string("?")) + "/" + c->TypeName();
+    Report(name, callbackName, message);
+}
+
 int ErrorBoundary::Count() { return g_count; }
 void ErrorBoundary::ResetCount() { g_count = 0; g_startupError.clear(); g_last.clear(); }
 const std::string& ErrorBoundary::StartupError() { return g_startupError; }
-void ErrorBoundary::SetStartupPhase(bool starting) { g_startup = starting; }
+void ErrorBoundary::SetStartupPhase(bool starting) {
+    if (starting) g_startupError.clear();  // a new start-up
+    g_startup = starting;
+}
 const std::string& ErrorBoundary::LastMessage() { return g_last; }
 
 }  // namespace Brindlemoor::Engine

@@ -21,6 +21,7 @@ struct Affine {
     float A = 1, B = 0, C = 0, D = 1, Tx = 0, Ty = 0, Sz = 1, Tz = 0;
 
     static Affine Local(Vector3 p, float degrees, Vector3 s) {
+        if (degrees == 0.0f) return {s.X, 0, 0, s.Y, p.X, p.Y, s.Z, p.Z};
         const double r = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
         const float cs = static_cast<float>(std::cos(r));
         const float sn = static_cast<float>(std::sin(r));
@@ -65,8 +66,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::Destroy() {
     if (_destroyed) return;
     _destroyed = true;
-    const std::string owner = _owner != nullptr ? _owner->Name() : std::string("?");
-    ErrorBoundary::Guard(owner + "/" + TypeName(), "OnDestroy", [this] { OnDestroy(); });
+    ErrorBoundary::GuardComponent(this, "OnDestroy", [this] { OnDestroy(); });
     RetireHandle();
     if (_owner != nullptr && _owner->_scene != nullptr) _owner->_scene->_sweepNeeded = true;
 }
@@ -150,6 +150,11 @@ Vector3 GameObject::WorldScale() const {
     return s;
 }
 
+GameObject::WorldTransform GameObject::GetWorldTransform() const {
+    const Affine a = WorldAffine(this);
+    return {a.A, a.B, a.C, a.D, a.Tx, a.Ty, a.Sz, a.Tz};
+}
+
 Vector3 GameObject::TransformPoint(Vector3 local) const { return WorldAffine(this).Apply(local); }
 Vector3 GameObject::InverseTransformPoint(Vector3 world) const { return WorldAffine(this).Invert(world); }
 
@@ -166,7 +171,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     c->_creationIndex = g_nextCreationIndex++;
     _components.push_back(std::move(component));
     _scene->RegisterComponent(c);
-    ErrorBoundary::Guard(_name + "/" + c->TypeName(), "Awake", [c] { c->Awake(); });
+    ErrorBoundary::GuardComponent(c, "Awake", [c] { c->Awake(); });
 }
 
 void GameObject::DestroySubtree() {

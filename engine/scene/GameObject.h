@@ -55,6 +55,13 @@ public:
     float WorldRotationZ() const;
     // Product of the scales up the chain (rotation ignored, as a lossy scale).
     Vector3 WorldScale() const;
+    // The local-to-world mapping, for placing many points of one object at once:
+    // x' = A x + C y + Tx, y' = B x + D y + Ty, z' = Sz z + Tz.
+    struct WorldTransform {
+        float A = 1, B = 0, C = 0, D = 1, Tx = 0, Ty = 0, Sz = 1, Tz = 0;
+        Vector3 Apply(Vector3 p) const { return {A * p.X + C * p.Y + Tx, B * p.X + D * p.Y + Ty, Sz * p.Z + Tz}; }
+    };
+    WorldTransform GetWorldTransform() const;
     // Local point -> world point and back (z is offset and scaled, never rotated).
     Vector3 TransformPoint(Vector3 local) const;
     Vector3 InverseTransformPoint(Vector3 world) const;

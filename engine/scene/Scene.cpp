@@ -50,7 +50,7 @@ void Scene::RunUpdate() {
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = _components[i];
         if (!c->IsActiveAndEnabled()) continue;
-        ErrorBoundary::Guard(c->Owner()->Name() + "/" + c->TypeName(), "Update", [c] { c->Update(); });
+        ErrorBoundary::GuardComponent(c, "Update", [c] { c->Update(); });
     }
 }
 
@@ -59,7 +59,7 @@ void Scene::RunLateUpdate() {
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = _components[i];
         if (!c->IsActiveAndEnabled()) continue;
-        ErrorBoundary::Guard(c->Owner()->Name() + "/" + c->TypeName(), "LateUpdate", [c] { c->LateUpdate(); });
+        ErrorBoundary::GuardComponent(c, "LateUpdate", [c] { c->LateUpdate(); });
     }
 }
 

@@ -48,8 +48,8 @@ Sprite* FindSliced(const std::string& name, Vector4 border) {
   return AtlasRegistry::Instance().GetSlicedSprite(name, border);
 }
 
-void SetActive(GameObject* go, bool active) {
-  if (go != nullptr) go->SetActive(active);
+void SetActive(const Engine::Ref<GameObject>& go, bool active) {
+  if (go) go->SetActive(active);
 }
 
 }  // namespace
@@ -279,13 +279,13 @@ void GameHudController::BuildTopBar(RectTransform* root) {
   Sprite* coin = FindSprite("模版_UI_金币");
   if (coin == nullptr) coin = FindSprite("通用资源_道具_金币_等级1");
   if (coin != nullptr) {
-    Image* icon = CreateIcon("CoinIcon", _coinPillRt, {0, 0.5f}, {76, 76}, coin);
+    Image* icon = CreateIcon("CoinIcon", _coinPillRt.Get(), {0, 0.5f}, {76, 76}, coin);
     icon->Owner()->GetComponent<RectTransform>()->AnchoredPosition = {-4, 2};
     if (Sprite* plus = FindSprite("UI_添加角标_full")) {
       CreateIcon("CoinPlus", icon->Owner()->GetComponent<RectTransform>(), {0.82f, 0.18f}, {28, 28}, plus);
     }
   }
-  _coinText = CreateOutlinedText("CoinTxt", _coinPillRt, {0.58f, 0.5f}, {130, 54}, "100", 30, White,
+  _coinText = CreateOutlinedText("CoinTxt", _coinPillRt.Get(), {0.58f, 0.5f}, {130, 54}, "100", 30, White,
                                  TextAnchor::MiddleCenter);
 
   _levelText = CreateOutlinedText("LevelTxt", root, {0.5f, 1}, {0, -136}, {360, 72}, "Level 1", 42, White,
@@ -302,7 +302,7 @@ void GameHudController::BuildTopBar(RectTransform* root) {
   _speedBg->PreserveAspect = true;
   speed->AddListener([this] { OnSpeedClicked(); });
 
-  RectTransform* badgeRt = CreateRect("AutoBoostBadge", _speedRt, {0.14f, 0.86f}, {0.14f, 0.86f}, {0, 0}, {54, 32});
+  RectTransform* badgeRt = CreateRect("AutoBoostBadge", _speedRt.Get(), {0.14f, 0.86f}, {0.14f, 0.86f}, {0, 0}, {54, 32});
   auto* badge = badgeRt->Owner()->AddComponent<Image>();
   badge->Color = {0.95f, 0.55f, 0.12f, 0.96f};
   badge->RaycastTarget = false;
@@ -321,10 +321,10 @@ void GameHudController::BuildSelectionBanner(RectTransform* root) {
     image->Color = {0.32f, 0.18f, 0.12f, 0.94f};
   }
   _selectionBanner = _selectionBannerRt->Owner();
-  _selectionBannerText = CreateOutlinedText("BannerTxt", _selectionBannerRt, {0.41f, 0.5f}, {600, 60},
+  _selectionBannerText = CreateOutlinedText("BannerTxt", _selectionBannerRt.Get(), {0.41f, 0.5f}, {600, 60},
                                             "Select Target", 26, {1.0f, 0.94f, 0.55f, 1.0f},
                                             TextAnchor::MiddleCenter);
-  Engine::Button* cancel = CreateSlicedButton("CancelPropBtn", _selectionBannerRt, {1, 0.5f}, {1, 0.5f}, {-84, 0},
+  Engine::Button* cancel = CreateSlicedButton("CancelPropBtn", _selectionBannerRt.Get(), {1, 0.5f}, {1, 0.5f}, {-84, 0},
                                               {144, 56}, FindSliced("UI_模版按钮_红_full", ColouredButtonBorder),
                                               {0.85f, 0.28f, 0.28f, 1.0f}, "Cancel", 24, nullptr);
   cancel->AddListener([this] { OnCancelPropClicked(); });
@@ -384,7 +384,7 @@ void GameHudController::BuildToast(RectTransform* root) {
   image->Color = {0.16f, 0.12f, 0.1f, 0.88f};
   image->RaycastTarget = false;
   _toastGo = _toastRt->Owner();
-  _toastText = CreateOutlinedText("ToastTxt", _toastRt, {0.5f, 0.5f}, {640, 56}, "", 26, White,
+  _toastText = CreateOutlinedText("ToastTxt", _toastRt.Get(), {0.5f, 0.5f}, {640, 56}, "", 26, White,
                                   TextAnchor::MiddleCenter);
   _toastGo->SetActive(false);
 }
@@ -397,24 +397,24 @@ void GameHudController::ApplySafeAreaLayout(const PlayfieldLayout& layout) {
   const float t = use.TopHudCenterFromTop;
   const float b = use.BottomInset;
 
-  if (_coinPillRt != nullptr) _coinPillRt->AnchoredPosition = {152, -t};
-  if (_levelRt != nullptr) _levelRt->AnchoredPosition = {0, -t};
-  if (_diffRt != nullptr) _diffRt->AnchoredPosition = {0, -40.0f - t};
-  if (_speedRt != nullptr) _speedRt->AnchoredPosition = {-134, -t};
-  if (_toastRt != nullptr) _toastRt->AnchoredPosition = {0, -96.0f - t};
-  if (_footerRt != nullptr) {
+  if (_coinPillRt) _coinPillRt->AnchoredPosition = {152, -t};
+  if (_levelRt) _levelRt->AnchoredPosition = {0, -t};
+  if (_diffRt) _diffRt->AnchoredPosition = {0, -40.0f - t};
+  if (_speedRt) _speedRt->AnchoredPosition = {-134, -t};
+  if (_toastRt) _toastRt->AnchoredPosition = {0, -96.0f - t};
+  if (_footerRt) {
     _footerRt->AnchoredPosition = {0, 0};
     _footerRt->SizeDelta = {0, b + 114.0f};
   }
-  for (RectTransform* rt : _propBtnRts) {
-    if (rt != nullptr) rt->AnchoredPosition = {0, b + 100.0f};
+  for (const Engine::Ref<RectTransform>& rt : _propBtnRts) {
+    if (rt) rt->AnchoredPosition = {0, b + 100.0f};
   }
-  if (_gearRt != nullptr) _gearRt->AnchoredPosition = {0, b + 94.0f};
-  if (_selectionBannerRt != nullptr) _selectionBannerRt->AnchoredPosition = {0, b + 232.0f};
+  if (_gearRt) _gearRt->AnchoredPosition = {0, b + 94.0f};
+  if (_selectionBannerRt) _selectionBannerRt->AnchoredPosition = {0, b + 232.0f};
 }
 
 void GameHudController::ShowToast(const std::string& message) {
-  if (_toastGo == nullptr || _toastText == nullptr) return;
+  if (!_toastGo || !_toastText) return;
   _toastText->String = message;
   _toastGo->SetActive(true);
   _toastTimer = ToastSeconds;

@@ -5,8 +5,17 @@
 #include <string>
 
 #include "core/session/PropType.h"
+#include "engine/render/Sprite.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/Math.h"
+#include "engine/scene/Ref.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "presentation/shell/AudioController.h"
 #include "presentation/shell/IHudHost.h"
 #include "presentation/shell/PlayfieldLayout.h"
@@ -15,24 +24,13 @@ namespace Brindlemoor::Core {
 class GameSessionController;
 }
 
-namespace Brindlemoor::Engine {
-class Button;
-class Canvas;
-class Font;
-class GameObject;
-class Image;
-class RectTransform;
-class Sprite;
-class Text;
-enum class TextAnchor;
-}  // namespace Brindlemoor::Engine
-
 namespace Brindlemoor::Presentation {
 
 // The in-game interface, built in code when bound: coins, level and difficulty, the speed switch,
 // the prop bar, the toast, the selection banner and the pause, win, fail and level-choice panels.
 // It polls the session every frame and touches its widgets only when something shown changed.
-// Every scene object it builds is a child of its own object and lives as long as it does.
+// Every scene object it builds is a child of its own object and lives as long as it does; the
+// HUD keeps handles to them, so one destroyed from outside is skipped, never touched.
 class GameHudController : public Engine::Component {
 public:
   // Colour of every text outline.
@@ -105,7 +103,7 @@ public:
   static std::string GroupDescription(int groupId);
 
   // The canvas, or null before Bind.
-  Engine::Canvas* HudCanvas() const { return _canvas; }
+  Engine::Canvas* HudCanvas() const { return _canvas.Get(); }
   // Times the widgets were updated by RefreshUI (forced or not).
   int WidgetUpdateCount() const { return _widgetUpdates; }
 
@@ -162,41 +160,41 @@ private:
   AudioController* _audio = nullptr;
   IHudHost* _bootstrap = nullptr;
   Engine::Font* _uiFont = nullptr;
-  Engine::Canvas* _canvas = nullptr;
-  Engine::RectTransform* _coinPillRt = nullptr;
-  Engine::RectTransform* _levelRt = nullptr;
-  Engine::RectTransform* _diffRt = nullptr;
-  Engine::RectTransform* _speedRt = nullptr;
-  Engine::RectTransform* _toastRt = nullptr;
-  Engine::RectTransform* _selectionBannerRt = nullptr;
-  Engine::RectTransform* _footerRt = nullptr;
-  std::array<Engine::RectTransform*, 4> _propBtnRts{};
-  Engine::RectTransform* _gearRt = nullptr;
-  Engine::Text* _levelText = nullptr;
-  Engine::Text* _difficultyText = nullptr;
-  Engine::Text* _coinText = nullptr;
-  Engine::Image* _speedBg = nullptr;
-  Engine::GameObject* _speedBoostBadge = nullptr;
-  Engine::Text* _speedBoostBadgeText = nullptr;
-  std::array<Engine::Image*, 4> _propBgImages{};
-  std::array<Engine::Image*, 4> _propLockIcons{};
-  std::array<Engine::Image*, 4> _propBadgeBgImages{};
-  std::array<Engine::Text*, 4> _propBadgeTexts{};
-  Engine::GameObject* _selectionBanner = nullptr;
-  Engine::Text* _selectionBannerText = nullptr;
-  Engine::GameObject* _pauseModal = nullptr;
-  Engine::GameObject* _musicSlash = nullptr;
-  Engine::GameObject* _sfxSlash = nullptr;
-  Engine::GameObject* _vibSlash = nullptr;
-  Engine::GameObject* _winModal = nullptr;
-  Engine::Text* _winSubtitleText = nullptr;
-  Engine::GameObject* _failModal = nullptr;
-  Engine::Text* _failInfoText = nullptr;
-  Engine::GameObject* _levelsModal = nullptr;
-  Engine::Text* _sandboxBtnText = nullptr;
-  Engine::Text* _drawerGroupText = nullptr;
-  Engine::GameObject* _toastGo = nullptr;
-  Engine::Text* _toastText = nullptr;
+  Engine::Ref<Engine::Canvas> _canvas;
+  Engine::Ref<Engine::RectTransform> _coinPillRt;
+  Engine::Ref<Engine::RectTransform> _levelRt;
+  Engine::Ref<Engine::RectTransform> _diffRt;
+  Engine::Ref<Engine::RectTransform> _speedRt;
+  Engine::Ref<Engine::RectTransform> _toastRt;
+  Engine::Ref<Engine::RectTransform> _selectionBannerRt;
+  Engine::Ref<Engine::RectTransform> _footerRt;
+  std::array<Engine::Ref<Engine::RectTransform>, 4> _propBtnRts;
+  Engine::Ref<Engine::RectTransform> _gearRt;
+  Engine::Ref<Engine::Text> _levelText;
+  Engine::Ref<Engine::Text> _difficultyText;
+  Engine::Ref<Engine::Text> _coinText;
+  Engine::Ref<Engine::Image> _speedBg;
+  Engine::Ref<Engine::GameObject> _speedBoostBadge;
+  Engine::Ref<Engine::Text> _speedBoostBadgeText;
+  std::array<Engine::Ref<Engine::Image>, 4> _propBgImages;
+  std::array<Engine::Ref<Engine::Image>, 4> _propLockIcons;
+  std::array<Engine::Ref<Engine::Image>, 4> _propBadgeBgImages;
+  std::array<Engine::Ref<Engine::Text>, 4> _propBadgeTexts;
+  Engine::Ref<Engine::GameObject> _selectionBanner;
+  Engine::Ref<Engine::Text> _selectionBannerText;
+  Engine::Ref<Engine::GameObject> _pauseModal;
+  Engine::Ref<Engine::GameObject> _musicSlash;
+  Engine::Ref<Engine::GameObject> _sfxSlash;
+  Engine::Ref<Engine::GameObject> _vibSlash;
+  Engine::Ref<Engine::GameObject> _winModal;
+  Engine::Ref<Engine::Text> _winSubtitleText;
+  Engine::Ref<Engine::GameObject> _failModal;
+  Engine::Ref<Engine::Text> _failInfoText;
+  Engine::Ref<Engine::GameObject> _levelsModal;
+  Engine::Ref<Engine::Text> _sandboxBtnText;
+  Engine::Ref<Engine::Text> _drawerGroupText;
+  Engine::Ref<Engine::GameObject> _toastGo;
+  Engine::Ref<Engine::Text> _toastText;
   float _toastTimer = 0.0f;
   std::string _lastRefreshKey;
   int _widgetUpdates = 0;

@@ -52,8 +52,8 @@ Sprite* FindSliced(const std::string& name, Vector4 border) {
 
 RectTransform* RectOf(Engine::Component* c) { return c->Owner()->GetComponent<RectTransform>(); }
 
-void Hide(GameObject* go) {
-  if (go != nullptr) go->SetActive(false);
+void Hide(const Engine::Ref<GameObject>& go) {
+  if (go) go->SetActive(false);
 }
 
 }  // namespace
@@ -261,9 +261,11 @@ void GameHudController::BuildLevelsModal(RectTransform* root) {
       ->AddListener([this] { OnLevelStepClicked(+1); });
   CreateColouredButton("SwitchGrpBtn", card, {0.8f, 0.22f}, {246, 104}, BlueButton, "Group 11/4/1", 26)
       ->AddListener([this] { OnSwitchGroupClicked(); });
+  Engine::Text* sandboxLabel = nullptr;
   CreateColouredButton("SandboxBtn", card, {0.32f, 0.1f}, {390, 102}, BlueButton, "Sandbox Props: OFF", 26,
-                       &_sandboxBtnText)
+                       &sandboxLabel)
       ->AddListener([this] { OnSandboxClicked(); });
+  _sandboxBtnText = sandboxLabel;
   CreateColouredButton("CloseDrawerBtn", card, {0.75f, 0.1f}, {290, 102}, RedButton, "Close", 30)
       ->AddListener([this] { OnCloseClicked("sfx_ui_click"); });
 
@@ -273,7 +275,7 @@ void GameHudController::BuildLevelsModal(RectTransform* root) {
 // ---- open and hide ----
 
 void GameHudController::OpenPauseModal() {
-  if (_pauseModal == nullptr) return;
+  if (!_pauseModal) return;
   Hide(_levelsModal);
   if (_bootstrap != nullptr) _bootstrap->SetPaused(true);
   _pauseModal->SetActive(true);
@@ -281,7 +283,7 @@ void GameHudController::OpenPauseModal() {
 }
 
 void GameHudController::OpenLevelsModal() {
-  if (_levelsModal == nullptr) return;
+  if (!_levelsModal) return;
   Hide(_pauseModal);
   if (_bootstrap != nullptr) _bootstrap->SetPaused(true);
   _levelsModal->SetActive(true);
@@ -297,21 +299,21 @@ void GameHudController::HideModals() {
 }
 
 void GameHudController::ShowWinModal() {
-  if (_winModal == nullptr) return;
+  if (!_winModal) return;
   Hide(_failModal);
   Hide(_pauseModal);
   Hide(_levelsModal);
-  if (_winSubtitleText != nullptr && _session != nullptr) _winSubtitleText->String = WinSubtitleText();
+  if (_winSubtitleText && _session != nullptr) _winSubtitleText->String = WinSubtitleText();
   // The session stops playing on a win by itself; the pause flag stays as it was.
   _winModal->SetActive(true);
 }
 
 void GameHudController::ShowFailModal() {
-  if (_failModal == nullptr) return;
+  if (!_failModal) return;
   Hide(_winModal);
   Hide(_pauseModal);
   Hide(_levelsModal);
-  if (_failInfoText != nullptr && _session != nullptr) _failInfoText->String = FailInfoText();
+  if (_failInfoText && _session != nullptr) _failInfoText->String = FailInfoText();
   _failModal->SetActive(true);
 }
 

@@ -49,8 +49,8 @@ int WrappingAdd(int a, int b) {
   return static_cast<int>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-void SetActive(Engine::GameObject* go, bool active) {
-  if (go != nullptr) go->SetActive(active);
+void SetActive(const Engine::Ref<Engine::GameObject>& go, bool active) {
+  if (go) go->SetActive(active);
 }
 
 }  // namespace
@@ -125,19 +125,19 @@ void GameHudController::RefreshUI(bool force) {
   const Core::LevelConfigData* level = s.CurrentLevelConfig();
   AtlasRegistry& atlas = AtlasRegistry::Instance();
 
-  if (_levelText != nullptr) _levelText->String = "Level " + std::to_string(s.CurrentLevelNumber());
-  if (_difficultyText != nullptr) _difficultyText->String = level != nullptr ? DifficultyLabel(level->Difficulty) : "";
-  if (_coinText != nullptr) _coinText->String = std::to_string(s.Coins);
+  if (_levelText) _levelText->String = "Level " + std::to_string(s.CurrentLevelNumber());
+  if (_difficultyText) _difficultyText->String = level != nullptr ? DifficultyLabel(level->Difficulty) : "";
+  if (_coinText) _coinText->String = std::to_string(s.Coins);
 
   const bool boost = s.Hamal().PostExitSpeedBoostApplied();
   const bool fast = boost || s.Hamal().ManualSpeedMultiplier > 1.5f;
-  if (_speedBg != nullptr) {
+  if (_speedBg) {
     if (Sprite* sp = atlas.GetSprite(fast ? "KX_主游戏模块_界面_加速按钮组_激活" : "KX_主游戏模块_界面_加速按钮组_未激活")) {
       _speedBg->Sprite = sp;
     }
   }
   SetActive(_speedBoostBadge, boost);
-  if (boost && _speedBoostBadgeText != nullptr) {
+  if (boost && _speedBoostBadgeText) {
     _speedBoostBadgeText->String = std::to_string(RoundHalfToEven(s.Hamal().EffectiveSpeedMultiplier())) + "x";
   }
 
@@ -150,13 +150,13 @@ void GameHudController::RefreshUI(bool force) {
     const bool unlocked = s.IsPropUnlocked(type);
     const Core::PropInfo& info = s.Props[i];
 
-    if (Engine::Image* lock = _propLockIcons[i]) lock->Owner()->SetActive(!unlocked);
-    if (Engine::Image* bg = _propBgImages[i]) {
+    if (Engine::Image* lock = _propLockIcons[i].Get()) lock->Owner()->SetActive(!unlocked);
+    if (Engine::Image* bg = _propBgImages[i].Get()) {
       ApplySliced(bg, unlocked ? unlockedBg : lockedBg, PropButtonSize, PropButtonSize);
       bg->Color = s.ActiveSelectionProp() == type ? SelectedPropTint : White;
     }
-    Engine::Image* badge = _propBadgeBgImages[i];
-    Engine::Text* badgeText = _propBadgeTexts[i];
+    Engine::Image* badge = _propBadgeBgImages[i].Get();
+    Engine::Text* badgeText = _propBadgeTexts[i].Get();
     if (badge == nullptr || badgeText == nullptr) continue;
     if (!unlocked) {
       if (countBadge != nullptr) badge->Sprite = countBadge;
@@ -182,15 +182,15 @@ void GameHudController::RefreshUI(bool force) {
   const PropType selection = s.ActiveSelectionProp();
   const bool targeting = selection == PropType::Grab || selection == PropType::SuperPig;
   SetActive(_selectionBanner, targeting);
-  if (targeting && _selectionBannerText != nullptr) {
+  if (targeting && _selectionBannerText) {
     _selectionBannerText->String = selection == PropType::Grab ? "GRAB: Tap any pig in the queue"
                                                                : "SUPER PIG: Tap any color on board or queue";
   }
 
-  if (_sandboxBtnText != nullptr) {
+  if (_sandboxBtnText) {
     _sandboxBtnText->String = s.SandboxPropsUnlocked ? "Sandbox Props: ON" : "Sandbox Props: OFF";
   }
-  if (_drawerGroupText != nullptr) {
+  if (_drawerGroupText) {
     const int group = s.CurrentGroupId();
     _drawerGroupText->String = "Active: Group " + std::to_string(group) + " (" + GroupDescription(group) +
                                ")  |  Lv." + std::to_string(s.CurrentLevelNumber());

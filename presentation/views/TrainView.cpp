@@ -74,10 +74,11 @@ const void* TrainView::LevelStamp() const {
 void TrainView::BuildVisuals(Core::GameSessionController* session, float trackCenterY) {
   // A slide left running by the previous level would carry the new train off towards its end
   // point; only a rebuild of the same level (a screen change) lets it go on.
-  const void* previousStamp = LevelStamp();
   _session = session;
   TrackCenterY = trackCenterY;
-  if (LevelStamp() == nullptr || LevelStamp() != previousStamp) _sliding = false;
+  const void* stamp = LevelStamp();
+  if (stamp == nullptr || stamp != _builtLevelStamp) _sliding = false;
+  _builtLevelStamp = stamp;
 
   Engine::GameObject* self = Owner();
   const std::vector<Engine::GameObject*> children = self->Children();

@@ -85,6 +85,7 @@ class TrainView : public Engine::Component {
   bool _sliding = false;
   float _slideFromX = 0.0f;
   float _slideToX = 0.0f;
+  const void* _builtLevelStamp = nullptr;
 };
 
 }  // namespace Brindlemoor::Presentation

@@ -323,9 +323,7 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
     if (visible) {
       UpdateUnitSpriteAndDigits(vis, u, activeLook, baseOrder, false);
     } else {
-      // The links read the look of hidden members too. A look that changed while hidden is
-      // applied to the sprites once the unit shows again.
-      if (vis.LastActive != activeLook) vis.LastColor = -999;
+      // The links read the look of hidden members too; the sprites wait until the unit shows.
       vis.LastActive = activeLook;
     }
   }

@@ -126,6 +126,15 @@ TEST_F(BuiltArt, AtlasesAreWithinTheLimitAndRectanglesFitWithoutOverlap) {
   }
 }
 
+TEST_F(BuiltArt, NineSliceSpritesAreLargerThanTheirBorders) {
+  for (const auto& n : NineSliceSprites()) {
+    auto it = _manifest.find(n.Name);
+    ASSERT_NE(it, _manifest.end()) << n.Name;
+    EXPECT_GT(it->second.W, n.Left + n.Right) << n.Name;
+    EXPECT_GT(it->second.H, n.Bottom + n.Top) << n.Name;
+  }
+}
+
 TEST_F(BuiltArt, ResourceRootHoldsConfigAndTheTintMaterial) {
   EXPECT_EQ(ReadFileBytes(BuiltResourcePath("Config/palette.json")),
             ReadFileBytes(Testing::SourcePath("resources/Config/palette.json")));
@@ -133,6 +142,8 @@ TEST_F(BuiltArt, ResourceRootHoldsConfigAndTheTintMaterial) {
   Core::JsonValue mat = MiniJson::Parse(ReadFileBytes(BuiltResourcePath("Materials/AntTintV2Mat.json")));
   ASSERT_NE(MiniJson::AsDict(mat), nullptr);
   EXPECT_EQ(MiniJson::AsString(MiniJson::AsDict(mat)->Find("shader"), ""), "Brindlemoor/AntTintV2");
+  // The engine's own material text, looked up as "Materials/AntTintV2Mat".
+  EXPECT_EQ(ReadFileBytes(BuiltResourcePath("Materials/AntTintV2Mat.mat")), "shader Brindlemoor/AntTintV2\n");
 }
 
 // ---- The list of names ----------------------------------------------------------------
@@ -195,6 +206,7 @@ TEST(AtlasTemplate, ExpandsExpressionsAndConditions) {
       {"[{{if dir > 4 && !on}}A{{if pose == 'lift'}}B{{else}}C{{end}}{{end}}]", "[AC]"},
       {"[{{if on}}{{nonsense here}}{{end}}]", "[]"},  // a branch not taken is not evaluated
       {"{{ 'a' + 'b' }}", "ab"},
+      {"{{let k = dir * 10}}{{k + 1}}{{if on}}{{let k = 0}}{{end}} {{k}}", "91 90"},  // let in a skipped branch is not run
   };
   for (const auto& c : cases) EXPECT_EQ(ExpandTemplate(c.In, vars), c.Out) << c.In;
 }
@@ -217,6 +229,7 @@ TEST(AtlasTemplate, RefusesBrokenTemplatesWithTheLine) {
       {"{{if n}}{{else}}{{else}}{{end}}", "'else' without 'if'"},
       {"{{n", "'{{' without '}}'"},
       {"{{shade('red', 2)}}", "first argument is no colour"},
+      {"{{let = 3}}", "'let' needs 'name = expression'"},
   };
   for (const auto& c : cases) {
     std::string err;

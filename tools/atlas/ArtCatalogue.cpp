@@ -69,7 +69,8 @@ std::vector<ArtColour> LoadPalette(const std::string& paletteJson) {
   entries = Core::GamePalette::BuiltInEntries();
   Core::GamePalette::LoadFromJson(paletteJson);
   std::vector<ArtColour> out;
-  for (const auto& e : entries) out.push_back({e.Id, e.Name, e.R, e.G, e.B});
+  for (const auto& e : entries)
+    out.push_back({e.Id, e.Name, e.R, e.G, e.B, e.SoftLight1Alpha, e.SoftLight2Alpha, e.MultiplyAlpha});
   return out;
 }
 
@@ -115,12 +116,12 @@ std::vector<SpriteJob> ExpandCatalogueText(const std::string& catalogueJson, con
 
     std::vector<Loop> loops;
     if (const JsonMap* fors = MiniJson::AsDict(e->Find("for"))) {
-      for (const auto& [var, spec] : *fors) {
+      for (const auto& [var, values] : *fors) {
         Loop loop{var, {}, false};
-        if (const auto* s = spec.GetString(); s && *s == "palette") {
+        if (const auto* s = values.GetString(); s && *s == "palette") {
           loop.Palette = true;
           for (size_t i = 0; i < palette.size(); ++i) loop.Values.push_back(TemplateValue::Num(static_cast<double>(i)));
-        } else if (const JsonList* l = MiniJson::AsList(spec)) {
+        } else if (const JsonList* l = MiniJson::AsList(values)) {
           // [a, b] of two integers is a range; anything else lists the values.
           if (l->size() == 2 && (*l)[0].GetInt() && (*l)[1].GetInt()) {
             for (long long i = *(*l)[0].GetInt(); i <= *(*l)[1].GetInt(); ++i)

@@ -21,6 +21,7 @@
 
 #include "ArtCatalogue.h"
 #include "AtlasPacker.h"
+#include "Preview.h"
 #include "RequiredNames.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,27 @@ void SavePng(SDL_Surface* s, const fs::path& path) {
   }
 }
 
+// PNG compression is most of the writing time; each file goes to its own thread.
+void SaveAll(const std::vector<std::pair<SDL_Surface*, fs::path>>& files, unsigned threads) {
+  std::atomic<size_t> next{0};
+  std::mutex errMutex;
+  std::string firstError;
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+      try {
+        SavePng(files[i].first, files[i].second);
+      } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(errMutex);
+        if (firstError.empty()) firstError = e.what();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < std::max(1u, threads); ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  if (!firstError.empty()) throw std::runtime_error(firstError);
+}
+
 void WriteFileAtomically(const fs::path& path, const std::string& text) {
   fs::path tmp = path;
   tmp += ".tmp";
@@ -138,20 +160,18 @@ std::string FindLabelFont() {
 
 // Pages of every sprite at up to 256 texels with its name under it, family by family, on a
 // checkerboard so that white and transparent parts both show.
-void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Surface>& pics, const fs::path& dir) {
+void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Surface>& pics, const fs::path& dir,
+                       unsigned threads) {
+  std::vector<Surface> donePages;
+  std::vector<std::pair<SDL_Surface*, fs::path>> files;
   fs::create_directories(dir);
   for (const auto& entry : fs::directory_iterator(dir))
-    if (entry.path().extension() == ".png") fs::remove(entry.path());
+    if (entry.path().filename().string().rfind("contact_", 0) == 0) fs::remove(entry.path());
   if (TTF_Init() != 0) throw std::runtime_error(std::string("contact sheet: ") + TTF_GetError());
   std::string fontFile = FindLabelFont();
   TTF_Font* font = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.c_str(), 13);
   constexpr int PageW = 2048, MaxPageH = 2048, MaxPic = 256, LabelH = 18, Gap = 6;
 
-  struct Cell {
-    size_t Job;
-    int W, H, PicW, PicH;
-  };
-  std::vector<std::vector<Cell>> rowsOfPage;
   std::ofstream index(dir / "index.txt", std::ios::trunc);
 
   int pageNo = 0;
@@ -168,7 +188,8 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
     SDL_BlitSurface(page.get(), &r, cropped.get(), nullptr);
     char name[32];
     std::snprintf(name, sizeof name, "contact_%03d.png", pageNo);
-    SavePng(cropped.get(), dir / name);
+    files.push_back({cropped.get(), dir / name});
+    donePages.push_back(std::move(cropped));
     page.reset();
   };
   auto newPage = [&] {
@@ -195,9 +216,9 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
                                                    }) > 40;
     if (!page || bigFamily) newPage();
     if (job.Family != lastFamily) {
-      char page[32];
-      std::snprintf(page, sizeof page, "contact_%03d.png", pageNo);
-      index << page << ": " << job.Family << "\n";
+      char pageFile[32];
+      std::snprintf(pageFile, sizeof pageFile, "contact_%03d.png", pageNo);
+      index << pageFile << ": " << job.Family << "\n";
       lastFamily = job.Family;
     }
     if (x + cw > PageW - Gap) {
@@ -232,6 +253,87 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
   flush();
   if (font) TTF_CloseFont(font);
   TTF_Quit();
+  SaveAll(files, threads);
+}
+
+// Packs the atlases and writes Art/ under the resource root.
+void WriteResources(const BuildOptions& opt, const std::vector<SpriteJob>& jobs, const std::vector<Surface>& pics,
+                    unsigned threads, BuildSummary& summary) {
+  fs::path art = fs::path(opt.ResourceRoot) / "Art";
+  fs::path atlasDir = art / "Atlases", aloneDir = art / "Standalone";
+  // Start clean so a renamed or moved sprite leaves nothing stale behind.
+  fs::remove_all(atlasDir);
+  fs::remove_all(aloneDir);
+  fs::create_directories(atlasDir);
+  fs::create_directories(aloneDir);
+
+  std::map<std::string, std::vector<size_t>> byAtlas;
+  std::vector<std::pair<SDL_Surface*, fs::path>> files;
+  std::vector<Surface> pageSurfaces;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].Atlas.empty()) {
+      files.push_back({pics[i].get(), aloneDir / (jobs[i].Name + ".png")});
+      ++summary.Standalone;
+    } else {
+      byAtlas[jobs[i].Atlas].push_back(i);
+    }
+  }
+
+  std::string manifest = "{\n";
+  bool firstEntry = true;
+  for (const auto& [atlasName, members] : byAtlas) {
+    std::vector<PackItem> items;
+    std::vector<std::string> names;
+    for (size_t i : members) {
+      items.push_back({jobs[i].W, jobs[i].H, 0, 0, 0});
+      names.push_back(jobs[i].Name);
+    }
+    std::vector<PackPage> pages = PackItems(items, names);
+    std::vector<Surface> surfaces;
+    std::vector<std::string> pageNames;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      surfaces.push_back(NewSurface(pages[p].W, pages[p].H));
+      // A crowded atlas spills into further pages with a numbered name.
+      pageNames.push_back(p == 0 ? atlasName : atlasName + "_" + std::to_string(p + 1));
+      summary.Atlases.push_back({pageNames.back(), pages[p].W, pages[p].H, 0});
+    }
+    size_t firstSummary = summary.Atlases.size() - pages.size();
+    for (size_t k = 0; k < members.size(); ++k) {
+      const PackItem& it = items[k];
+      const SpriteJob& job = jobs[members[k]];
+      BlitExtruded(surfaces[it.Page].get(), pics[members[k]].get(), it.X, it.Y);
+      summary.Atlases[firstSummary + it.Page].Sprites++;
+      const PackPage& pg = pages[it.Page];
+      int yUp = pg.H - (it.Y + it.H);  // the registry counts rows from the bottom
+      std::vector<std::string> all = {job.Name};
+      all.insert(all.end(), job.Aliases.begin(), job.Aliases.end());
+      for (const auto& n : all) {
+        manifest += firstEntry ? "" : ",\n";
+        firstEntry = false;
+        manifest += "  " + JsonString(n) + ": {\"atlas\": " + JsonString(pageNames[it.Page]) +
+                    ", \"x\": " + std::to_string(it.X) + ", \"y\": " + std::to_string(yUp) +
+                    ", \"w\": " + std::to_string(it.W) + ", \"h\": " + std::to_string(it.H) +
+                    ", \"aw\": " + std::to_string(pg.W) + ", \"ah\": " + std::to_string(pg.H) + "}";
+        summary.Names++;
+      }
+    }
+    for (size_t p = 0; p < pages.size(); ++p) {
+      files.push_back({surfaces[p].get(), atlasDir / (pageNames[p] + ".png")});
+      pageSurfaces.push_back(std::move(surfaces[p]));
+    }
+  }
+  manifest += "\n}\n";
+  // Stand-alone sprites with aliases get a copy under each name.
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (!jobs[i].Atlas.empty()) continue;
+    for (const auto& a : jobs[i].Aliases) files.push_back({pics[i].get(), aloneDir / (a + ".png")});
+  }
+  // Biggest first, so the largest atlas does not start last.
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return a.first->w * a.first->h > b.first->w * b.first->h;
+  });
+  SaveAll(files, threads);
+  WriteFileAtomically(art / "sprite_manifest.json", manifest);
 }
 
 }  // namespace
@@ -283,10 +385,10 @@ BuildSummary BuildArt(const BuildOptions& opt) {
     }
   }
 
+  const unsigned threads = opt.Threads > 0 ? static_cast<unsigned>(opt.Threads)
+                                           : std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
   std::vector<Surface> pics(jobs.size());
   {
-    unsigned threads = opt.Threads > 0 ? static_cast<unsigned>(opt.Threads)
-                                       : std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
     std::atomic<size_t> next{0};
     std::mutex errMutex;
     std::string firstError;
@@ -310,76 +412,38 @@ BuildSummary BuildArt(const BuildOptions& opt) {
   }
   lap("rasterise");
 
-  fs::path art = fs::path(opt.ResourceRoot) / "Art";
-  fs::path atlasDir = art / "Atlases", aloneDir = art / "Standalone";
-  // Start clean so a renamed or moved sprite leaves nothing stale behind.
-  fs::remove_all(atlasDir);
-  fs::remove_all(aloneDir);
-  fs::create_directories(atlasDir);
-  fs::create_directories(aloneDir);
-
   BuildSummary summary;
   summary.Sprites = static_cast<int>(jobs.size());
-  std::map<std::string, std::vector<size_t>> byAtlas;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    if (jobs[i].Atlas.empty()) {
-      SavePng(pics[i].get(), aloneDir / (jobs[i].Name + ".png"));
-      ++summary.Standalone;
-    } else {
-      byAtlas[jobs[i].Atlas].push_back(i);
-    }
-  }
-
-  std::string manifest = "{\n";
-  bool firstEntry = true;
-  for (const auto& [atlasName, members] : byAtlas) {
-    std::vector<PackItem> items;
-    std::vector<std::string> names;
-    for (size_t i : members) {
-      items.push_back({jobs[i].W, jobs[i].H, 0, 0, 0});
-      names.push_back(jobs[i].Name);
-    }
-    std::vector<PackPage> pages = PackItems(items, names);
-    std::vector<Surface> surfaces;
-    std::vector<std::string> pageNames;
-    for (size_t p = 0; p < pages.size(); ++p) {
-      surfaces.push_back(NewSurface(pages[p].W, pages[p].H));
-      // A crowded atlas spills into further pages with a numbered name.
-      pageNames.push_back(p == 0 ? atlasName : atlasName + "_" + std::to_string(p + 1));
-      summary.Atlases.push_back({pageNames.back(), pages[p].W, pages[p].H, 0});
-    }
-    size_t firstSummary = summary.Atlases.size() - pages.size();
-    for (size_t k = 0; k < members.size(); ++k) {
-      const PackItem& it = items[k];
-      const SpriteJob& job = jobs[members[k]];
-      BlitExtruded(surfaces[it.Page].get(), pics[members[k]].get(), it.X, it.Y);
-      summary.Atlases[firstSummary + it.Page].Sprites++;
-      const PackPage& pg = pages[it.Page];
-      int yUp = pg.H - (it.Y + it.H);  // the registry counts rows from the bottom
-      std::vector<std::string> all = {job.Name};
-      all.insert(all.end(), job.Aliases.begin(), job.Aliases.end());
-      for (const auto& n : all) {
-        manifest += firstEntry ? "" : ",\n";
-        firstEntry = false;
-        manifest += "  " + JsonString(n) + ": {\"atlas\": " + JsonString(pageNames[it.Page]) +
-                    ", \"x\": " + std::to_string(it.X) + ", \"y\": " + std::to_string(yUp) +
-                    ", \"w\": " + std::to_string(it.W) + ", \"h\": " + std::to_string(it.H) +
-                    ", \"aw\": " + std::to_string(pg.W) + ", \"ah\": " + std::to_string(pg.H) + "}";
-        summary.Names++;
-      }
-    }
-    for (size_t p = 0; p < pages.size(); ++p) SavePng(surfaces[p].get(), atlasDir / (pageNames[p] + ".png"));
-  }
-  manifest += "\n}\n";
-  // Stand-alone sprites with aliases get a copy under each name.
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    if (!jobs[i].Atlas.empty()) continue;
-    for (const auto& a : jobs[i].Aliases) SavePng(pics[i].get(), aloneDir / (a + ".png"));
-  }
-  WriteFileAtomically(art / "sprite_manifest.json", manifest);
+  if (!opt.ResourceRoot.empty()) WriteResources(opt, jobs, pics, threads, summary);
   lap("pack+write");
 
-  if (!opt.ContactDir.empty()) WriteContactSheet(jobs, pics, opt.ContactDir);
+  if (!opt.ContactDir.empty()) {
+    std::map<std::string, SDL_Surface*> byName;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      byName[jobs[i].Name] = pics[i].get();
+      for (const auto& a : jobs[i].Aliases) byName[a] = pics[i].get();
+    }
+    fs::create_directories(opt.ContactDir);
+    {
+      // The names the game asks for, one a line, for whoever hooks code to them.
+      std::ofstream names(fs::path(opt.ContactDir) / "required_names.txt", std::ios::trunc);
+      std::vector<std::string> colours;
+      for (const auto& c : palette) colours.push_back(c.Name);
+      for (const auto& n : RequiredSpriteNames(colours)) names << n << "\n";
+    }
+    // The review pictures draw alongside the sheet; a failure there is reported, never fatal.
+    std::string previewError;
+    std::thread preview([&] {
+      try {
+        WritePreviews(opt.ContactDir, byName, palette);
+      } catch (const std::exception& e) {
+        previewError = e.what();
+      }
+    });
+    WriteContactSheet(jobs, pics, opt.ContactDir, threads);
+    preview.join();
+    if (!previewError.empty()) std::fprintf(stderr, "brindlemoor_atlas: warning: %s\n", previewError.c_str());
+  }
   lap("contact");
   return summary;
 }

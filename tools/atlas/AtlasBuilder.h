@@ -8,7 +8,7 @@ namespace Brindlemoor::Atlas {
 struct BuildOptions {
   std::string ArtDir;        // resources/art
   std::string PalettePath;   // resources/Config/palette.json
-  std::string ResourceRoot;  // <build>/resources
+  std::string ResourceRoot;  // <build>/resources; empty: write no resources (a sheet only)
   std::string ContactDir;    // empty: no contact sheet
   int Threads = 0;           // 0: as many as the machine has, at most 6
   bool AllowMissing = false; // build even when a name the game asks for has no sprite

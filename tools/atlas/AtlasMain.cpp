@@ -1,7 +1,7 @@
 // brindlemoor_atlas: turns the SVG sprite sources into the game's atlases and manifest.
 //
 //   brindlemoor_atlas --art resources/art --palette resources/Config/palette.json
-//                     --out <build>/resources [--contact-sheet DIR] [--threads N]
+//                     [--out <build>/resources] [--contact-sheet DIR] [--threads N]
 //   brindlemoor_atlas --list-required [--palette FILE]   (one name a line)
 
 #include <chrono>
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
       for (const auto& n : RequiredSpriteNames(colours)) std::printf("%s\n", n.c_str());
       return 0;
     }
-    if (opt.ArtDir.empty() || opt.PalettePath.empty() || opt.ResourceRoot.empty()) return Usage();
+    if (opt.ArtDir.empty() || opt.PalettePath.empty() || (opt.ResourceRoot.empty() && opt.ContactDir.empty())) return Usage();
     auto t0 = std::chrono::steady_clock::now();
     BuildSummary s = BuildArt(opt);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

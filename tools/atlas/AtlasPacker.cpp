@@ -85,7 +85,7 @@ std::vector<PackPage> PackItems(std::vector<PackItem>& items, const std::vector<
     for (int area = 1; ; ++area) {
       bool found = false;
       for (int w = 64; w <= maxSize && !found; w *= 2) {
-        for (int h = std::max(64, w / 2); h <= w && !found; h *= 2) {
+        for (int h = std::max(64, w / 2); h <= std::min(maxSize, w * 2) && !found; h *= 2) {
           if (static_cast<long long>(w) * h != (1LL << (area + 11))) continue;
           if (Shelf(items, fit, w, h, false).size() == fit.size()) {
             bestW = w;

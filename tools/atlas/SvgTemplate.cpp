@@ -303,7 +303,8 @@ TemplateValue EvaluateExpression(std::string_view expr, const TemplateVars& vars
   return ExprParser(expr, vars).ParseAll();
 }
 
-std::string ExpandTemplate(std::string_view source, const TemplateVars& vars) {
+std::string ExpandTemplate(std::string_view source, const TemplateVars& given) {
+  TemplateVars vars = given;  // "let" adds to these
   // One frame per open {{if}}: whether its branch now being read is taken, and whether any
   // enclosing one is skipped.
   struct Frame {
@@ -334,7 +335,12 @@ std::string ExpandTemplate(std::string_view source, const TemplateVars& vars) {
     std::string inner = Trim(source.substr(open + 2, close - open - 2));
     pos = close + 2;
     try {
-      if (inner.rfind("if ", 0) == 0) {
+      if (inner.rfind("let ", 0) == 0) {
+        size_t eq = inner.find('=');
+        std::string name = Trim(std::string_view(inner).substr(4, eq == std::string::npos ? 0 : eq - 4));
+        if (eq == std::string::npos || name.empty()) throw TemplateError("'let' needs 'name = expression'");
+        if (on()) vars[name] = EvaluateExpression(std::string_view(inner).substr(eq + 1), vars);
+      } else if (inner.rfind("if ", 0) == 0) {
         bool parentOn = on();
         bool cond = false;
         if (parentOn) {

@@ -25,7 +25,8 @@ class TemplateError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Expands "{{expr}}", "{{if expr}} ... {{else}} ... {{end}}" in an SVG template.
+// Expands "{{expr}}", "{{if expr}} ... {{else}} ... {{end}}" and "{{let name = expr}}" (which
+// writes nothing and sets name for the rest of the text) in an SVG template.
 // Expressions: numbers, 'texts', variables, + - * / %, comparisons, && || !, ?:, and the
 // functions sin cos (degrees) abs min max floor round clamp mix shade.
 // Numbers are written with at most three decimals, so output is the same on every machine.

@@ -151,6 +151,14 @@ TEST_F(EngineUi, ButtonFiresOnReleaseOverThePressedButtonOnly) {
     EventInjector::TouchUp(370.0f / 540, 0.5f);
     app->StepFrame();
     EXPECT_EQ(b, 1);
+    // Not interactable: no click; a second event system does not double it.
+    GameObject::Create("SecondEventSystem")->AddComponent<EventSystem>();
+    scene->FindFirst<Button>()->Interactable = false;
+    EventInjector::Click(170, 480);
+    EventInjector::Click(370, 480);
+    app->StepFrame();
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 2);
 }
 
 TEST_F(EngineUi, ButtonHandlersMayHideDestroyAndRebuildWithoutHarm) {
@@ -249,6 +257,22 @@ TEST_F(EngineUi, TextIsRasterisedAgainOnlyWhenItsStringSizeOrStyleChanges) {
     text->String = "";
     app->StepFrame();
     EXPECT_EQ(Renderer2D::LastStats().TextRenders, 0);
+}
+
+TEST_F(EngineUi, TextWrapsAtItsRectangleWidthOnlyWhenAskedTo) {
+    RectTransform* rt = Rect("T", canvasGo, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 400});
+    auto* text = rt->Owner()->AddComponent<Text>();
+    text->String = "Tap a colour to send its workers out";
+    text->FontSize = 40;
+    text->Wrap = false;
+    app->StepFrame();
+    const Vector2 oneLine = text->RenderedSize();
+    EXPECT_GT(oneLine.X, 300);
+    text->Wrap = true;
+    app->StepFrame();
+    const Vector2 wrapped = text->RenderedSize();
+    EXPECT_LE(wrapped.X, 300);
+    EXPECT_GE(wrapped.Y, 2.5f * oneLine.Y);  // at least three lines
 }
 
 TEST_F(EngineUi, TextIsDrawnWhiteInsideItsRectWithOutlineAndShadowBehind) {

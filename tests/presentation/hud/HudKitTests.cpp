@@ -166,6 +166,22 @@ TEST(HudKit, WithoutAHostTheLayoutComesFromTheScreenAndPanelsPauseNothing) {
   EXPECT_EQ(Engine::ErrorBoundary::Count(), 0);
 }
 
+TEST(HudKit, AnElementDestroyedFromOutsideIsSkipped) {
+  HudTestScene h;
+  for (const char* name : {"Toast", "CoinTxt", "PauseModal", "PropBtn_2", "AutoBoostBadge"}) h.Find(name)->Destroy();
+  h.Step();  // frees them
+  h.Hud->ShowToast("gone");
+  h.Session->Coins = 5;
+  h.Hud->RefreshUI(true);
+  h.Hud->OpenPauseModal();
+  EXPECT_FALSE(h.Paused);  // no pause panel, nothing opened
+  h.Hud->ShowFailModal();
+  EXPECT_TRUE(h.Shown("FailModal"));
+  h.Hud->HideModals();
+  h.Step(3);
+  EXPECT_EQ(Engine::ErrorBoundary::Count(), 0);
+}
+
 TEST(HudKit, BindingAgainRebuildsOneInterface) {
   HudTestScene h;
   h.Hud->Bind(h.Session.get(), h.Audio, &h);

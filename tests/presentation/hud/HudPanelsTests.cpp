@@ -28,6 +28,38 @@ HudSceneOptions Jamming() {
   return o;
 }
 
+// Which panels each operation shows or hides, and what it does to the pause flag, starting
+// from every panel shown so that "unchanged" is visible.
+TEST(HudPanels, EachOperationSetsPanelsAndThePauseFlagAsItsRowSays) {
+  enum Keep { Off, On, Same };  // hidden or cleared, shown or set, unchanged
+  struct Row {
+    const char* Op;
+    void (GameHudController::*Call)();
+    Keep Pause, Win, Fail, Levels, Paused;
+  };
+  const Row rows[] = {
+      {"OpenPauseModal", &GameHudController::OpenPauseModal, On, Same, Same, Off, On},
+      {"OpenLevelsModal", &GameHudController::OpenLevelsModal, Off, Same, Same, On, On},
+      {"HideModals", &GameHudController::HideModals, Off, Off, Off, Off, Off},
+      {"ShowWinModal", &GameHudController::ShowWinModal, Off, On, Off, Off, Same},
+      {"ShowFailModal", &GameHudController::ShowFailModal, Off, Off, On, Off, Same},
+  };
+  HudTestScene h;
+  const char* panels[] = {"PauseModal", "WinModal", "FailModal", "LevelsModal"};
+  for (const Row& row : rows) {
+    for (const bool pausedBefore : {false, true}) {
+      for (const char* p : panels) h.Find(p)->SetActive(true);
+      h.Paused = pausedBefore;
+      (h.Hud->*row.Call)();
+      const Keep expected[] = {row.Pause, row.Win, row.Fail, row.Levels};
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(h.Shown(panels[i]), expected[i] != Off) << row.Op << " " << panels[i];
+      }
+      EXPECT_EQ(h.Paused, row.Paused == Same ? pausedBefore : row.Paused == On) << row.Op << " " << pausedBefore;
+    }
+  }
+}
+
 TEST(HudPauseModal, StopsTheSessionWhileTheToastRunsOut) {
   HudTestScene h;
   h.Click("PropBtn_1");  // locked at level 1: a toast

@@ -60,5 +60,38 @@ TEST(HudScreenshots, PlayingBarsAndEveryPanel) {
   EXPECT_EQ(Engine::ErrorBoundary::Count(), 0);
 }
 
+// Full size, level 1: every prop locked, the end-of-level boost badge on the speed button.
+TEST(HudScreenshots, FullSizeLockedPropsAndTheBoostBadge) {
+  HudSceneOptions o;
+  o.Bundle = Playthrough::BuildGroup11Bundle({OneUnitLevel()});
+  o.Width = 1080;
+  o.Height = 1920;
+  HudTestScene h(o);
+  ASSERT_TRUE(h.Session->TryTapWarehouseUnit(1, false).Accepted);
+  h.Click("PropBtn_0");  // locked: its toast
+  h.Step(2);
+  ASSERT_TRUE(h.Shown("AutoBoostBadge"));
+  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("playing_full_size")));
+  EXPECT_EQ(Engine::ErrorBoundary::Count(), 0);
+}
+
+// A tall phone with a notch above and a home bar below the safe area.
+TEST(HudScreenshots, TallScreenWithInsets) {
+  HudSceneOptions o;
+  o.Width = 540;
+  o.Height = 1200;
+  HudTestScene h(o);
+  Engine::Screen::SetSafeAreaOverride(Engine::Rect{0, 30, 540, 1125});  // 60 units below, 90 above
+  h.Hud->ApplySafeAreaLayout(ComputePlayfieldLayout());
+  h.Hud->ShowToast("Nothing to shuffle");
+  h.Step(2);
+  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("tall_with_insets")));
+  // The top row keeps clear of the notch: its centre 90 + 76 units below the top at least.
+  const Engine::Rect pill = h.Find("CoinPill")->GetComponent<Engine::RectTransform>()->ScreenRect();
+  EXPECT_LE(pill.Y + pill.Height * 0.5f, 1200.0f - (90.0f + 76.0f) * 0.5f + 0.01f);
+  const Engine::Rect footer = h.Find("FooterBg")->GetComponent<Engine::RectTransform>()->ScreenRect();
+  EXPECT_NEAR(footer.Height, (60.0f + 114.0f) * 0.5f, 0.01f);
+}
+
 }  // namespace
 }  // namespace Brindlemoor::Presentation::Testing

@@ -8,7 +8,9 @@
 #include "core/board/BoardLayoutMath.h"
 #include "core/board/BoardModel.h"
 #include "core/values/GamePalette.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "presentation/views/TrainView.h"
 #include "presentation/views/BoardRenderer.h"
 #include "presentation/views/BoardViewFixture.h"
 
@@ -19,6 +21,7 @@ using Core::BoardLayoutMath;
 using Core::Float2;
 using Core::GamePalette;
 using Core::GridCoord;
+using Engine::Vector3;
 using Playthrough::LevelRecipe;
 using ViewTesting::BoardViewTest;
 
@@ -689,6 +692,122 @@ TEST_F(BoardRendererTest, GroupsComeInOrderKeysPipesBiscuitsGiftBoxes) {
   s.Board().IsDirty = true;
   StepFrames(2);
   EXPECT_EQ(r->OverlayRoot()->ChildCount(), 11);
+}
+
+}  // namespace
+}  // namespace Brindlemoor::Presentation
+
+namespace Brindlemoor::Presentation {
+namespace {
+
+// The game's own generated art, a board with every element kind, the train strip and effects in
+// flight, drawn through the real camera and renderer and saved for a person to look at.
+class BoardScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::ApplicationOptions o;
+    o.Headless = true;
+    o.Width = 540;
+    o.Height = 960;
+    o.FixedDeltaTime = 1.0f / 60.0f;
+    o.RendererDriver = "software";
+    o.DataDir = std::filesystem::path(_store.Path());
+    o.ResourceRoot = std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR);
+    o.OpenAudio = false;
+    Engine::Resources::ClearCache();
+    AtlasRegistry::ResetInstance();
+    _app = std::make_unique<Engine::Application>(o);
+    ASSERT_TRUE(_app->Ok()) << _app->InitError();
+    _scene = std::make_unique<Engine::Scene>();
+  }
+  void TearDown() override {
+    _scene.reset();
+    _session.reset();
+    _levels.reset();
+    _app.reset();
+    AtlasRegistry::ResetInstance();
+    Engine::Resources::ClearCache();
+  }
+
+  ::Brindlemoor::Testing::ScratchFolder _store;
+  std::unique_ptr<Engine::Application> _app;
+  std::unique_ptr<Engine::Scene> _scene;
+  std::unique_ptr<Core::ZipLevelStore> _levels;
+  std::unique_ptr<Core::GameSessionController> _session;
+};
+
+TEST_F(BoardScreenshotTest, EveryElementKindOnTheGeneratedArt) {
+  AtlasRegistry::Instance().EnsureInitialized();
+  if (AtlasRegistry::Instance().Entries().empty()) GTEST_SKIP() << "no generated art in " << BRINDLEMOOR_RESOURCE_DIR;
+
+  LevelRecipe level;
+  level.Cols = 14;
+  level.Rows = 12;
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 14; ++x) {
+      const bool keyCorner = x >= 11 && y >= 9;
+      const bool pipeSquare = x >= 1 && x <= 2 && y >= 8 && y <= 9;
+      if (!keyCorner && !pipeSquare) level.Blocks.push_back({x, y, 1, 1, (x / 2 + y / 3) % 22});
+    }
+  }
+  level.MysteryMasks = {{5, 5, 3, 3, 0}};
+  level.GiftBoxes = {{9, 1, 2, 2, 3, 4}};
+  level.Biscuits = {{1, 1, 3, 2, -1, 12}};
+  level.Keys = {{11, 9, 1, 1, 3}, {12, 10, 2, 2, -1}};
+  level.Pipes = {{1, 8, 2, {{6, 5}, {2, 3}}}};
+  level.Units = {{0, 0, 9, 1, false}};
+  _levels = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({level}));
+  _session = std::make_unique<Core::GameSessionController>(*_levels, nullptr, 1);
+  _session->StartLevel(11, 1);
+  Core::GameSessionController& s = *_session;
+
+  Engine::GameObject* cam = Engine::GameObject::Create("Main Camera");
+  cam->SetWorldPosition(Vector3(540.0f, 960.0f, -100.0f));
+  Engine::Camera* camera = cam->AddComponent<Engine::Camera>();
+  camera->OrthographicSize = 960.0f;
+  camera->BackgroundColor = Engine::Color::FromBytes(223, 202, 191);
+
+  TrainView* train = Engine::GameObject::Create("TrainView")->AddComponent<TrainView>();
+  train->BuildVisuals(&s, 872.0f);
+  BoardRenderer* board = Engine::GameObject::Create("BoardRenderer")->AddComponent<BoardRenderer>();
+  const Core::BoardTransform bt =
+      BoardLayoutMath::BuildPixelBoardTransform(12, 14, 886.0f, 668.88f, 886.0f, 668.88f, &s.Art());
+  board->Bind(&s, bt, kOrigin);
+  for (int i = 0; i < 11; ++i) s.Trains().LoadOneBlock();  // one carriage full, one half
+  s.Board().QueryBlock(GridCoord(0, 11))->ReviveInvincible = true;
+
+  // Effects caught in flight: a key on its way to the warehouse, a pipe refill, a barrage.
+  Core::KeyLockMatchRequest req;
+  req.X = 11;
+  req.Y = 9;
+  req.Width = 1;
+  req.Height = 1;
+  board->PlayKeyFlyAnim(req, Vector3(540.0f, 536.0f, 0.0f));
+  Core::PipeEmissionEvent ev;
+  ev.PipeId = s.Board().Pipes()[0]->Id;
+  ev.TargetCoord = GridCoord(4, 10);
+  ev.Color = 6;
+  board->PlayPipeEmitAnim(ev);
+  std::vector<GridCoord> cleared;
+  for (int x = 0; x < 14; ++x) cleared.emplace_back(x, 0);
+  board->PlaySuperPigBarrage(cleared, 10);
+  for (int i = 0; i < 8; ++i) _app->StepFrame();
+
+  const std::filesystem::path out = std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR).parent_path() / "screenshots";
+  std::filesystem::create_directories(out);
+  ASSERT_TRUE(_app->SaveScreenshot(out / "board_every_element.png"));
+  EXPECT_EQ(_scene->ErrorCount(), 0);
+
+  // Spot checks in window pixels (half the design size; y from the top).
+  const Engine::Screenshot shot = _app->Capture();
+  const std::uint32_t background = 0xDFCABFFFu;
+  auto pixelAt = [&](Float2 world) {
+    return shot.At(static_cast<int>(world.X / 2.0f), static_cast<int>((1920.0f - world.Y) / 2.0f));
+  };
+  const Float2 block = BoardLayoutMath::GridCellCenterLocal(bt, 7.0f, 0.0f) + kOrigin;
+  EXPECT_NE(pixelAt(block), background) << "no block drawn";
+  EXPECT_NE(pixelAt(Float2(433.0f, 898.0f)), background) << "no carriage drawn";
+  EXPECT_NE(pixelAt(Float2(173.0f, 874.0f)), background) << "no bridge drawn";
 }
 
 }  // namespace

@@ -181,11 +181,16 @@ class BoardViewTest : public ::testing::Test {
     AtlasRegistry::ResetInstance();
   }
 
-  // A session playing the given level (group 11, level 1).
-  Core::GameSessionController& StartSession(const Playthrough::LevelRecipe& level) {
+  // A session over a bundle holding the given level as group 11, level 1; not started yet.
+  Core::GameSessionController& MakeSession(const Playthrough::LevelRecipe& level) {
     _store11 = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({level}));
     _session = std::make_unique<Core::GameSessionController>(*_store11, nullptr, 1);
-    _session->StartLevel(11, 1);
+    return *_session;
+  }
+
+  // The same, playing the level.
+  Core::GameSessionController& StartSession(const Playthrough::LevelRecipe& level) {
+    MakeSession(level).StartLevel(11, 1);
     return *_session;
   }
 
@@ -213,8 +218,8 @@ class BoardViewTest : public ::testing::Test {
     return out;
   }
 
-  Testing::ScratchFolder _resources;
-  Testing::ScratchFolder _store;
+  ::Brindlemoor::Testing::ScratchFolder _resources;
+  ::Brindlemoor::Testing::ScratchFolder _store;
   std::unique_ptr<Engine::Application> _app;
   std::unique_ptr<Engine::Scene> _scene;
   std::unique_ptr<Core::ZipLevelStore> _store11;

@@ -1,0 +1,179 @@
+// One frame of the engine alone at 540x960: 3000 sprites over 20 textures, one mesh of 2000
+// quads and 30 cached texts, against the floor of the same renderer (clear, one full-window
+// textured copy, present). Software renderer and Mesa's OpenGL through the offscreen driver.
+// Separately: the worker tint bake of one body frame.
+
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/platform/Application.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Renderer2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/TintBaker.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+namespace {
+
+using namespace Brindlemoor::Engine;
+
+enum Backend { Software = 0, Mesa = 1 };
+
+// Mesa's GL drivers leak a little at exit, which the leak checker of the sanitizer build would
+// report; its figures are read from Release runs only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int LastBackend = Software;
+#else
+constexpr int LastBackend = Mesa;
+#endif
+
+std::unique_ptr<Application> Open(Backend backend) {
+    ApplicationOptions o;
+    o.Headless = true;
+    o.Width = 540;
+    o.Height = 960;
+    o.OpenAudio = false;
+    o.DataDir = std::filesystem::temp_directory_path() / "brindlemoor-bench";
+    if (backend == Mesa) {
+        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        o.RendererDriver = "opengl";
+    } else {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        o.RendererDriver = "software";
+    }
+    auto app = std::make_unique<Application>(o);
+    if (!app->Ok()) return nullptr;
+    return app;
+}
+
+std::shared_ptr<Texture> Pattern(int w, int h, int seed) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h * 4));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = &px[static_cast<std::size_t>((y * w + x) * 4)];
+            p[0] = static_cast<std::uint8_t>(x * 4 + seed * 13);
+            p[1] = static_cast<std::uint8_t>(y * 4 + seed * 29);
+            p[2] = static_cast<std::uint8_t>(seed * 47);
+            // Round sprites with soft edges, as the art has.
+            const int dx = x - w / 2, dy = y - h / 2;
+            p[3] = dx * dx + dy * dy < (w / 2) * (w / 2) ? 255 : 0;
+        }
+    }
+    return Texture::FromPixels(w, h, std::move(px));
+}
+
+struct FrameScene {
+    Scene scene;
+    std::vector<std::shared_ptr<Texture>> textures;
+    std::vector<std::unique_ptr<Sprite>> sprites;
+    Mesh mesh;
+    Material boardMaterial;
+
+    FrameScene() {
+        GameObject* camGo = GameObject::Create("Camera");
+        camGo->SetLocalPosition({540, 960, -10});
+        camGo->AddComponent<Camera>()->OrthographicSize = 960;  // the 1080x1920 design space
+        for (int t = 0; t < 20; ++t) {
+            textures.push_back(Pattern(64, 64, t));
+            sprites.push_back(Sprite::Create(textures.back(), {0, 0, 64, 64}, {0.5f, 0.5f}, 1.0f));
+        }
+        // One texture per sorting order, so a frame draws in 20 runs (as atlases do).
+        std::uint32_t rng = 12345;
+        for (int i = 0; i < 3000; ++i) {
+            rng = rng * 1664525u + 1013904223u;
+            GameObject* go = GameObject::Create("S");
+            go->SetLocalPosition({static_cast<float>(rng % 1080), static_cast<float>((rng >> 11) % 1920), 0});
+            auto* sr = go->AddComponent<SpriteRenderer>();
+            sr->Sprite = sprites[static_cast<std::size_t>(i % 20)].get();
+            sr->SortingOrder = i % 20;
+        }
+        // A 40 x 50 board of 2000 quads of 20 units.
+        boardMaterial.MainTexture = textures[0];
+        for (int r = 0; r < 50; ++r) {
+            for (int c = 0; c < 40; ++c) {
+                const auto b = static_cast<std::uint32_t>(mesh.Vertices.size());
+                const float x = 140.0f + c * 20.0f, y = 500.0f + r * 20.0f;
+                mesh.Vertices.insert(mesh.Vertices.end(), {{x, y, 0}, {x + 20, y, 0}, {x + 20, y + 20, 0}, {x, y + 20, 0}});
+                mesh.Uv.insert(mesh.Uv.end(), {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.75f, 0.75f}, {0.25f, 0.75f}});
+                mesh.Indices.insert(mesh.Indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
+            }
+        }
+        auto* mr = GameObject::Create("Board")->AddComponent<MeshRenderer>();
+        mr->Mesh = &mesh;
+        mr->Material = &boardMaterial;
+        mr->SortingOrder = -1;
+        GameObject* canvasGo = GameObject::Create("Canvas");
+        canvasGo->AddComponent<Canvas>()->SortingOrder = 200;
+        for (int i = 0; i < 30; ++i) {
+            GameObject* go = GameObject::Create("T", canvasGo);
+            auto* rt = go->AddComponent<RectTransform>();
+            rt->AnchoredPosition = {static_cast<float>((i % 3) * 300 - 300), static_cast<float>((i / 3) * 150 - 700)};
+            rt->SizeDelta = {280, 80};
+            auto* t = go->AddComponent<Text>();
+            t->String = "Level " + std::to_string(i + 1);
+            t->FontSize = 44;
+            t->Bold = true;
+            t->Alignment = TextAnchor::MiddleCenter;
+            t->Color = {1, 1, 1, 1};
+            go->AddComponent<Outline>();
+        }
+    }
+};
+
+void BM_EngineFrame(benchmark::State& state) {
+    auto app = Open(static_cast<Backend>(state.range(0)));
+    if (!app) {
+        state.SkipWithError("renderer unavailable");
+        return;
+    }
+    FrameScene frame;
+    app->StepFrame();  // textures uploaded, texts rasterised
+    for (auto _ : state) app->StepFrame();
+    state.SetLabel(app->RendererName() + ", " + std::to_string(Renderer2D::LastStats().GeometryCalls) + " world calls");
+}
+BENCHMARK(BM_EngineFrame)->DenseRange(Software, LastBackend)->Unit(benchmark::kMillisecond);
+
+void BM_EngineFloor(benchmark::State& state) {
+    auto app = Open(static_cast<Backend>(state.range(0)));
+    if (!app) {
+        state.SkipWithError("renderer unavailable");
+        return;
+    }
+    SDL_Renderer* r = app->Renderer();
+    auto full = Pattern(540, 960, 3);
+    SDL_Texture* tex = full->Native(r);
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        SDL_RenderCopy(r, tex, nullptr, nullptr);
+        SDL_RenderPresent(r);
+    }
+    state.SetLabel(app->RendererName());
+}
+BENCHMARK(BM_EngineFloor)->DenseRange(Software, LastBackend)->Unit(benchmark::kMillisecond);
+
+// One worker body frame (256x256) baked with three new colours: tables plus the pass.
+void BM_TintBake(benchmark::State& state) {
+    auto body = Pattern(256, 256, 5);
+    float g = 0.0f;
+    std::vector<std::uint8_t> out(256 * 256 * 4);
+    for (auto _ : state) {
+        g = g > 0.9f ? 0.0f : g + 0.01f;  // a different colour each time: never a cache hit
+        const auto tables = TintBaker::BuildTables({0.9f, g, 0.2f, 0.6f}, {0.9f, g, 0.2f, 0.4f}, {0.9f, g, 0.2f, 0.5f});
+        TintBaker::BakeRegion(*body, 0, 0, 256, 256, tables, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_TintBake)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
