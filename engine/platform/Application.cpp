@@ -219,13 +219,11 @@ bool Application::StepFrame() {
 
 void Application::Pace() {
     if (_options.Headless) return;
-    static int probed = 0;
-    static double probeSum = 0.0;
     const double frame = static_cast<double>(SDL_GetPerformanceCounter() - _frameStart) / static_cast<double>(SDL_GetPerformanceFrequency());
-    if (probed < VsyncProbeFrames) {
-        probeSum += frame;
-        if (++probed == VsyncProbeFrames) _vsyncPaces = probeSum / VsyncProbeFrames >= VsyncProbeMinSeconds;
-        if (probed > 1 && !_vsyncPaces && frame < FallbackFrameSeconds) {
+    if (_probedFrames < VsyncProbeFrames) {
+        _probeSeconds += frame;
+        if (++_probedFrames == VsyncProbeFrames) _vsyncPaces = _probeSeconds / VsyncProbeFrames >= VsyncProbeMinSeconds;
+        if (_probedFrames > 1 && !_vsyncPaces && frame < FallbackFrameSeconds) {
             SDL_Delay(static_cast<Uint32>((FallbackFrameSeconds - frame) * 1000.0));
         }
         return;

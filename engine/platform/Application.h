@@ -35,7 +35,8 @@ struct ApplicationOptions {
     // 0: headless 540x960, windowed the largest 9:16 that fits.
     int Width = 0;
     int Height = 0;
-    // > 0: every frame lasts exactly this long (headless default 1/60 s); 0: the real clock.
+    // > 0: every frame lasts exactly this long (headless default 1/60 s); 0: the real clock, a
+    // frame counting at most 1/3 s (after a stall or a dragged window).
     float FixedDeltaTime = 0.0f;
     // "" lets SDL choose (accelerated where it can); "software" forces the software renderer.
     std::string RendererDriver;
@@ -103,6 +104,8 @@ private:
     Screenshot _lastFrame;
     bool _quit = false;
     bool _vsyncPaces = false;
+    int _probedFrames = 0;
+    double _probeSeconds = 0.0;
     bool _readBackEveryFrame = false;
     std::uint64_t _lastTicks = 0;
     std::uint64_t _frameStart = 0;

@@ -66,6 +66,7 @@ Component* EventSystem::Raycast(Vector2 screenPoint) {
 bool EventSystem::IsPointerOverUI(Vector2 screenPoint) const { return Raycast(screenPoint) != nullptr; }
 
 void EventSystem::Update() {
+    if (Current() != this) return;  // a second event system would click every button twice
     for (const PointerEvent& e : Input::Events()) {
         Component* hit = Raycast(e.Position);
         Button* button = hit != nullptr ? hit->Owner()->GetComponentInParent<Button>() : nullptr;

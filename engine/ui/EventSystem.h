@@ -4,6 +4,7 @@
 // create it early (the bootstrap does) if clicks must land before other components update.
 // IsPointerOverUI answers whether a screen point lies over any hit-taking element of an active
 // canvas (Images and Texts with RaycastTarget, on active objects, under an enabled Canvas).
+// Only the scene's first event system routes clicks.
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Math.h"

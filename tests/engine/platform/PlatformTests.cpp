@@ -125,6 +125,8 @@ TEST_F(EngineInput, FixedClockScreenAndSafeAreaOverride) {
 
 class EngineAudio : public ::testing::Test {
 protected:
+    // Never the real sound card from a test.
+    void SetUp() override { SDL_setenv("SDL_AUDIODRIVER", "dummy", 1); }
     void TearDown() override {
         Audio::Close();
         SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);

@@ -132,9 +132,11 @@ TEST_F(EngineUi, ButtonFiresOnReleaseOverThePressedButtonOnly) {
     EventInjector::MouseDown(170, 480);
     app->StepFrame();
     EXPECT_EQ(a, 1);
+    EXPECT_EQ(app->Capture().At(170, 480), 0xC70000FFu);  // drawn darker while held
     EventInjector::MouseUp(175, 470);
     app->StepFrame();
     EXPECT_EQ(a, 2);
+    EXPECT_EQ(app->Capture().At(170, 480), 0xFF0000FFu);
     // Pressed on A, released over B or over nothing: no click anywhere.
     EventInjector::MouseDown(170, 480);
     EventInjector::MouseUp(370, 480);
@@ -151,6 +153,14 @@ TEST_F(EngineUi, ButtonFiresOnReleaseOverThePressedButtonOnly) {
     EventInjector::TouchUp(370.0f / 540, 0.5f);
     app->StepFrame();
     EXPECT_EQ(b, 1);
+    // Not interactable: no click; a second event system does not double it.
+    GameObject::Create("SecondEventSystem")->AddComponent<EventSystem>();
+    scene->FindFirst<Button>()->Interactable = false;
+    EventInjector::Click(170, 480);
+    EventInjector::Click(370, 480);
+    app->StepFrame();
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 2);
 }
 
 TEST_F(EngineUi, ButtonHandlersMayHideDestroyAndRebuildWithoutHarm) {
@@ -223,11 +233,20 @@ TEST_F(EngineUi, TextIsRasterisedAgainOnlyWhenItsStringSizeOrStyleChanges) {
     text->Color = {1, 1, 1, 1};
     app->StepFrame();
     EXPECT_EQ(text->RenderCount(), 1);
-    app->StepFrame();
-    text->Color = {1, 0, 0, 1};  // colour alone: the same texture, tinted
     rt->AnchoredPosition = {10, 10};  // moving: the same texture
+    rt->Owner()->SetLocalScale({1.2f, 1.2f, 1});  // scaling too
     app->StepFrame();
     EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 1);
+    text->Color = {1, 0, 0, 1};  // colour alone: composed again, not rasterised
+    app->StepFrame();
+    app->StepFrame();
+    EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 2);
+    rt->Owner()->AddComponent<Shadow>();  // so is a new effect
+    app->StepFrame();
+    EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 3);
     struct Change {
         const char* name;
         std::function<void()> apply;
@@ -249,6 +268,22 @@ TEST_F(EngineUi, TextIsRasterisedAgainOnlyWhenItsStringSizeOrStyleChanges) {
     text->String = "";
     app->StepFrame();
     EXPECT_EQ(Renderer2D::LastStats().TextRenders, 0);
+}
+
+TEST_F(EngineUi, TextWrapsAtItsRectangleWidthOnlyWhenAskedTo) {
+    RectTransform* rt = Rect("T", canvasGo, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 400});
+    auto* text = rt->Owner()->AddComponent<Text>();
+    text->String = "Tap a colour to send its workers out";
+    text->FontSize = 40;
+    text->Wrap = false;
+    app->StepFrame();
+    const Vector2 oneLine = text->RenderedSize();
+    EXPECT_GT(oneLine.X, 300);
+    text->Wrap = true;
+    app->StepFrame();
+    const Vector2 wrapped = text->RenderedSize();
+    EXPECT_LE(wrapped.X, 300);
+    EXPECT_GE(wrapped.Y, 2.5f * oneLine.Y);  // at least three lines
 }
 
 TEST_F(EngineUi, TextIsDrawnWhiteInsideItsRectWithOutlineAndShadowBehind) {
