@@ -126,6 +126,15 @@ TEST_F(BuiltArt, AtlasesAreWithinTheLimitAndRectanglesFitWithoutOverlap) {
   }
 }
 
+TEST_F(BuiltArt, NineSliceSpritesAreLargerThanTheirBorders) {
+  for (const auto& n : NineSliceSprites()) {
+    auto it = _manifest.find(n.Name);
+    ASSERT_NE(it, _manifest.end()) << n.Name;
+    EXPECT_GT(it->second.W, n.Left + n.Right) << n.Name;
+    EXPECT_GT(it->second.H, n.Bottom + n.Top) << n.Name;
+  }
+}
+
 TEST_F(BuiltArt, ResourceRootHoldsConfigAndTheTintMaterial) {
   EXPECT_EQ(ReadFileBytes(BuiltResourcePath("Config/palette.json")),
             ReadFileBytes(Testing::SourcePath("resources/Config/palette.json")));
@@ -133,6 +142,8 @@ TEST_F(BuiltArt, ResourceRootHoldsConfigAndTheTintMaterial) {
   Core::JsonValue mat = MiniJson::Parse(ReadFileBytes(BuiltResourcePath("Materials/AntTintV2Mat.json")));
   ASSERT_NE(MiniJson::AsDict(mat), nullptr);
   EXPECT_EQ(MiniJson::AsString(MiniJson::AsDict(mat)->Find("shader"), ""), "Brindlemoor/AntTintV2");
+  // The engine's own material text, looked up as "Materials/AntTintV2Mat".
+  EXPECT_EQ(ReadFileBytes(BuiltResourcePath("Materials/AntTintV2Mat.mat")), "shader Brindlemoor/AntTintV2\n");
 }
 
 // ---- The list of names ----------------------------------------------------------------

@@ -12,6 +12,8 @@ struct ArtColour {
   int Id = 0;
   std::string Name;
   int R = 0, G = 0, B = 0;
+  // Strengths of the workers' tint for this colour (0..255).
+  int Soft1 = 255, Soft2 = 255, Mul = 255;
 };
 
 // One sprite to rasterise: its SVG text is already expanded.

@@ -155,6 +155,7 @@ std::string FindLabelFont() {
     FcPatternDestroy(pat);
     if (good) break;
   }
+  FcFini();
   return file;
 }
 
@@ -172,11 +173,6 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
   TTF_Font* font = fontFile.empty() ? nullptr : TTF_OpenFont(fontFile.c_str(), 13);
   constexpr int PageW = 2048, MaxPageH = 2048, MaxPic = 256, LabelH = 18, Gap = 6;
 
-  struct Cell {
-    size_t Job;
-    int W, H, PicW, PicH;
-  };
-  std::vector<std::vector<Cell>> rowsOfPage;
   std::ofstream index(dir / "index.txt", std::ios::trunc);
 
   int pageNo = 0;
@@ -221,9 +217,9 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
                                                    }) > 40;
     if (!page || bigFamily) newPage();
     if (job.Family != lastFamily) {
-      char page[32];
-      std::snprintf(page, sizeof page, "contact_%03d.png", pageNo);
-      index << page << ": " << job.Family << "\n";
+      char pageFile[32];
+      std::snprintf(pageFile, sizeof pageFile, "contact_%03d.png", pageNo);
+      index << pageFile << ": " << job.Family << "\n";
       lastFamily = job.Family;
     }
     if (x + cw > PageW - Gap) {
@@ -429,17 +425,29 @@ BuildSummary BuildArt(const BuildOptions& opt) {
       for (const auto& a : jobs[i].Aliases) byName[a] = pics[i].get();
     }
     fs::create_directories(opt.ContactDir);
+    {
+      // The names the game asks for, one a line, for whoever hooks code to them.
+      std::ofstream names(fs::path(opt.ContactDir) / "required_names.txt", std::ios::trunc);
+      std::vector<std::string> colours;
+      for (const auto& c : palette) colours.push_back(c.Name);
+      for (const auto& n : RequiredSpriteNames(colours)) names << n << "\n";
+    }
     // The review pictures draw alongside the sheet; a failure there is reported, never fatal.
     std::string previewError;
+    double previewSecs = 0;
     std::thread preview([&] {
+      auto p0 = std::chrono::steady_clock::now();
       try {
         WritePreviews(opt.ContactDir, byName, palette);
       } catch (const std::exception& e) {
         previewError = e.what();
       }
+      previewSecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
     });
     WriteContactSheet(jobs, pics, opt.ContactDir, threads);
+    lap("sheet");
     preview.join();
+    if (timing) std::fprintf(stderr, "  (previews   %.2f s of their own)\n", previewSecs);
     if (!previewError.empty()) std::fprintf(stderr, "brindlemoor_atlas: warning: %s\n", previewError.c_str());
   }
   lap("contact");

@@ -142,6 +142,23 @@ void Save(const Canvas& c, const std::filesystem::path& path, int down = 1) {
   SDL_FreeSurface(s);
 }
 
+// A part of the canvas (world rectangle, y upward), enlarged k times, for a close look.
+void SaveCrop(const Canvas& c, int x0, int y0, int w, int h, int k, const std::filesystem::path& path) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w * k, h * k, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < h * k; ++y) {
+    Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+    int wy = std::clamp(y0 + h - 1 - y / k, 0, c.H - 1);
+    for (int x = 0; x < w * k; ++x) {
+      int wx = std::clamp(x0 + x / k, 0, c.W - 1);
+      const float* p = &c.Px[(static_cast<size_t>(c.H - 1 - wy) * c.W + wx) * 3];
+      for (int ch = 0; ch < 3; ++ch) row[x * 4 + ch] = static_cast<Uint8>(std::clamp(p[ch], 0.f, 1.f) * 255.f + 0.5f);
+      row[x * 4 + 3] = 255;
+    }
+  }
+  IMG_SavePNG(s, path.string().c_str());
+  SDL_FreeSurface(s);
+}
+
 Rgba Of(const ArtColour& c, float a = 1) { return {c.R / 255.f, c.G / 255.f, c.B / 255.f, a}; }
 
 // One worker: body tinted by its colour, skin and highlight as drawn, the carried block above.
@@ -157,9 +174,8 @@ struct AntDrawer {
     std::string key = name + "#" + std::to_string(colour);
     auto it = Cache.find(key);
     if (it != Cache.end()) return it->second;
-    // Strengths as in the palette file's defaults for this colour family.
     const ArtColour& c = Palette[static_cast<size_t>(colour)];
-    return Cache[key] = Tinted(P.Get(name), c, 1.0f, colour == 4 || colour == 14 ? 0.0f : 0.2f, 1.0f);
+    return Cache[key] = Tinted(P.Get(name), c, c.Soft1 / 255.f, c.Soft2 / 255.f, c.Mul / 255.f);
   }
   // stem: "常态", "抬起", "搬运" or the throw; block: -1 none, else its local y.
   void Draw(Canvas& c, const std::string& body, const std::string& skin, const std::string& hi, int colour, float x,
@@ -387,30 +403,32 @@ void Scene(const Pics& p, const std::vector<ArtColour>& pal, const std::filesyst
   Draw(c, p.Get("UI_设置按钮_full"), 0.892f * 1080, 94, 1, 1);
 
   Save(c, dir / "preview_scene.png");
+  SaveCrop(c, 560, 1380, 520, 320, 2, dir / "preview_zoom_board.png");
+  SaveCrop(c, 0, 440, 1080, 480, 1, dir / "preview_zoom_tray.png");
   Save(c, dir / "preview_scene_half.png", 2);
 }
 
-void Workers(const Pics& p, const std::vector<ArtColour>& pal, const std::filesystem::path& dir) {
+void Workers(const Pics& p, const std::vector<ArtColour>& pal, const std::vector<int>& colours,
+             const std::filesystem::path& file) {
   // Rows: walking in all 32 directions, carrying in all 32, lifting 4 x 6 frames, throwing 16,
   // one band per sample colour; then the same colours at half size.
   // Drawn at twice the game's size, so the details can be judged.
-  const int colours[] = {3, 9, 14, 15};
-  const int n = static_cast<int>(std::size(colours));
+  const int n = static_cast<int>(colours.size());
   const float step = 150;
-  Canvas c(16 * 150 + 80, n * 5 * 190 + 80);
+  Canvas c(16 * 150 + 80, n * 3 * 190 + 80);
   for (auto& v : c.Px) v = 0.78f;
   AntDrawer ants{p, pal, {}};
   ants.S = 2.1f;
   for (int i = 0; i < n; ++i) {
-    float base = c.H - 100.f - i * 5 * 190;
-    for (int d = 1; d <= 32; d += 2) ants.Walk(c, colours[i], d, 1 + (d % 18), 80.f + (d - 1) / 2 * step, base);
-    for (int f = 1; f <= 18; f += 2) ants.Walk(c, colours[i], 9, f, 80.f + (f - 1) / 2 * step, base - 190);
-    for (int d = 1; d <= 32; d += 2) ants.Carry(c, colours[i], d, 1 + (d % 12), 80.f + (d - 1) / 2 * step, base - 380);
+    const int k = colours[static_cast<size_t>(i)];
+    float base = c.H - 100.f - i * 3 * 190;
+    for (int d = 1; d <= 32; d += 2) ants.Walk(c, k, d, 1 + (d % 18), 80.f + (d - 1) / 2 * step, base);
+    for (int d = 1; d <= 32; d += 2) ants.Carry(c, k, d, 1 + (d % 12), 80.f + (d - 1) / 2 * step, base - 190);
     for (int d = 1; d <= 4; ++d)
-      for (int f = 0; f < 3; ++f) ants.Lift(c, colours[i], d, 1 + f * 8 + 1, 80.f + ((d - 1) * 3 + f) * step, base - 570);
-    for (int f = 1; f <= 16; f += 2) ants.Throw(c, colours[i], f, 80.f + (f - 1) / 2 * step, base - 760);
+      for (int f = 0; f < 2; ++f) ants.Lift(c, k, d, 1 + f * 17, 80.f + ((d - 1) * 2 + f) * step, base - 380);
+    for (int f = 1; f <= 16; f += 2) ants.Throw(c, k, f, 80.f + (8 + (f - 1) / 2) * step, base - 380);
   }
-  Save(c, dir / "preview_workers.png");
+  Save(c, file);
 }
 
 void Panels(const Pics& p, const std::vector<ArtColour>&, const std::filesystem::path& dir) {
@@ -468,7 +486,8 @@ void WritePreviews(const std::filesystem::path& dir, const std::map<std::string,
                    const std::vector<ArtColour>& palette) {
   Pics p{sprites};
   Scene(p, palette, dir);
-  Workers(p, palette, dir);
+  Workers(p, palette, {3, 4, 14}, dir / "preview_workers.png");
+  Workers(p, palette, {15, 16, 21}, dir / "preview_workers_2.png");
   Panels(p, palette, dir);
 }
 

@@ -125,6 +125,15 @@ std::vector<std::string> FallbackSpriteNames() {
           "spine_train__绿色_火车头", "通用资源_道具_金币_等级1"};
 }
 
+std::vector<NineSlice> NineSliceSprites() {
+  return {{"UI_金币栏底板_full", 34, 16, 34, 16},          {"N5R_新设置模块_设置_信息分栏_底", 48, 30, 48, 30},
+          {"UI_道具按钮_full", 42, 42, 42, 42},            {"UI_道具按钮_未解锁_full", 42, 42, 42, 42},
+          {"UI_模版按钮_红_full", 80, 52, 80, 52},         {"UI_模版按钮_蓝_full", 80, 52, 80, 52},
+          {"UI_模版按钮_绿_full", 80, 52, 80, 52},         {"UI_模版底板_full", 110, 110, 110, 110},
+          {"UI_模版标题栏_full", 110, 44, 110, 44},        {"模版_UI_内框", 70, 70, 70, 70},
+          {"UI_设置图标底板_full", 48, 48, 48, 48}};
+}
+
 std::vector<std::string> PaletteColourNames() {
   std::vector<std::string> out;
   for (const auto& e : Core::GamePalette::Entries()) out.push_back(e.Name);

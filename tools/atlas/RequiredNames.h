@@ -18,6 +18,15 @@ std::vector<std::string> FallbackSpriteNames();
 // that one texture.
 std::vector<std::string> BoardAtlasSpriteNames(const std::vector<std::string>& colourNames);
 
+// A HUD sprite drawn nine-sliced, with its border in texels (left, bottom, right, top).
+struct NineSlice {
+  const char* Name;
+  float Left, Bottom, Right, Top;
+};
+// The sliced sprites of the HUD; each must be larger than its borders in both directions,
+// or its middle would have nothing to stretch.
+std::vector<NineSlice> NineSliceSprites();
+
 // The colour names of the game's palette as it stands (built-in, or as loaded).
 std::vector<std::string> PaletteColourNames();
 
