@@ -112,6 +112,10 @@ TEST_F(EngineRenderTest, SpriteRectangleCountsRowsFromTheTextureBottomAndPivotPl
     EXPECT_EQ(At(s, 25, 25), Red);
     EXPECT_EQ(At(s, -10, 25), Black);
     EXPECT_EQ(At(s, 25, -10), Black);
+    // A window inside one texel (off the texel grid) still shows that texel.
+    sprites.push_back(Sprite::Create(tex, {0.2f, 1.2f, 0.6f, 0.6f}, {0, 0}, 0.6f / 50.0f));
+    sr->Sprite = sprites.back().get();
+    EXPECT_EQ(At(app->Capture(), 25, 25), Red);
 }
 
 TEST_F(EngineRenderTest, ColourMultipliesAndScaledRotatedParentsPlaceTheQuad) {
