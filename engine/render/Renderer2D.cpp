@@ -210,9 +210,10 @@ bool AddAsQuad(Batcher& b, const Vertex* v, const std::uint32_t* idx, float texW
 void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer) {
     const Mesh& m = *mr.Mesh;
     if (m.Indices.empty() || !m.IsValid()) return;
-    Texture* tex = (mr.Material != nullptr && mr.Material->MainTexture) ? mr.Material->MainTexture.get() : Texture::White().get();
-    SDL_Texture* native = tex->Native(renderer);
-    if (native == nullptr) return;
+    const bool flat = mr.Material == nullptr || !mr.Material->MainTexture;
+    Texture* tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
+    SDL_Texture* native = flat ? nullptr : tex->Native(renderer);  // untextured: see DrawImage
+    if (!flat && native == nullptr) return;
     b.Use(native, &g_stats.GeometryCalls);
     const bool hasUv = !m.Uv.empty();
     const bool hasColor = !m.Colors.empty();
@@ -328,9 +329,11 @@ void DrawImage(const UiContext& ui, const Image& img, const RectTransform& rt) {
     const auto quads = img.BuildQuads(r, ui.RefPpu);
     if (quads.empty()) return;
     const bool flat = img.Sprite == nullptr || !img.Sprite->Texture;
+    // Flat colour goes untextured: a tinted white texture is the software renderer's slow path
+    // (a full-screen dimmer costs 3x as much that way).
     Texture* tex = flat ? Texture::White().get() : img.Sprite->Texture.get();
-    SDL_Texture* native = tex->Native(ui.Renderer);
-    if (native == nullptr) return;
+    SDL_Texture* native = flat ? nullptr : tex->Native(ui.Renderer);
+    if (!flat && native == nullptr) return;
     ui.B->Use(native, &g_stats.UiCalls);
     Color shown = img.Color;
     if (ShownPressed(img)) shown = {shown.R * PressedTint, shown.G * PressedTint, shown.B * PressedTint, shown.A};
