@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ namespace {
 using namespace Brindlemoor::Engine;
 
 enum Backend { Software = 0, Mesa = 1 };
+
+// The machine is shared: the fastest of the repetitions is the figure least disturbed by others.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Mesa's GL drivers leak a little at exit, which the leak checker of the sanitizer build would
 // report; its figures are read from Release runs only.
@@ -144,7 +148,7 @@ void BM_EngineFrame(benchmark::State& state) {
     for (auto _ : state) app->StepFrame();
     state.SetLabel(app->RendererName() + ", " + std::to_string(Renderer2D::LastStats().GeometryCalls) + " world calls");
 }
-BENCHMARK(BM_EngineFrame)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFrame)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
 void BM_EngineFloor(benchmark::State& state) {
     auto app = Open(static_cast<Backend>(state.range(0)));
@@ -166,7 +170,7 @@ void BM_EngineFloor(benchmark::State& state) {
     }
     state.SetLabel(app->RendererName());
 }
-BENCHMARK(BM_EngineFloor)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFloor)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
 // One worker body frame (72x72 in the game's art; 256x256 for comparison) baked with a new colour
 // each time: the three tables plus the pass over the texels.
@@ -182,7 +186,7 @@ void BM_TintBake(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_TintBake)->Arg(72)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TintBake)->Arg(72)->Arg(256)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
 
 // What a drawn body costs once its colour is in use: the cached bake's lookup.
 void BM_TintBakeCached(benchmark::State& state) {
@@ -192,6 +196,6 @@ void BM_TintBakeCached(benchmark::State& state) {
     TintBaker::Bake(*frame, soft, soft2, mul);
     for (auto _ : state) benchmark::DoNotOptimize(TintBaker::Bake(*frame, soft, soft2, mul));
 }
-BENCHMARK(BM_TintBakeCached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TintBakeCached)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
