@@ -1,10 +1,13 @@
 #include "ArtCatalogue.h"
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/values/GamePalette.h"
 #include "core/values/MiniJson.h"
@@ -89,6 +92,12 @@ std::vector<SpriteJob> ExpandCatalogueText(const std::string& catalogueJson, con
   std::vector<SpriteJob> jobs;
   std::map<std::string, std::string> owner;  // sprite name -> template that made it
   std::map<std::string, std::string> templates;
+  // Expanded after all names are known (so a clash is reported first), on several threads.
+  struct Pending {
+    const std::string* Source;
+    TemplateVars Vars;
+  };
+  std::vector<Pending> pending;
 
   for (const JsonValue& ev : *entries) {
     const JsonMap* e = MiniJson::AsDict(ev);
@@ -175,17 +184,32 @@ std::vector<SpriteJob> ExpandCatalogueText(const std::string& catalogueJson, con
       }
       vars["w"] = TemplateValue::Num(w);
       vars["h"] = TemplateValue::Num(h);
-      try {
-        job.Svg = ExpandTemplate(source, vars);
-        CheckSvgWellFormed(job.Svg);
-      } catch (const TemplateError& err) {
-        throw TemplateError("sprite '" + job.Name + "' (" + svg + "): " + err.what());
-      }
+      pending.push_back({&source, vars});
       jobs.push_back(std::move(job));
     };
     TemplateVars start = fixed;
     expand(0, start);
   }
+
+  std::vector<std::string> errors(jobs.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+      try {
+        jobs[i].Svg = ExpandTemplate(*pending[i].Source, pending[i].Vars);
+        CheckSvgWellFormed(jobs[i].Svg);
+      } catch (const TemplateError& err) {
+        errors[i] = "sprite '" + jobs[i].Name + "' (" + jobs[i].Source + "): " + err.what();
+      }
+    }
+  };
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  // The first broken sprite in catalogue order, whichever thread met it.
+  for (const auto& e : errors)
+    if (!e.empty()) throw TemplateError(e);
   return jobs;
 }
 

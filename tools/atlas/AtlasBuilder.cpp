@@ -155,6 +155,7 @@ std::string FindLabelFont() {
     FcPatternDestroy(pat);
     if (good) break;
   }
+  FcFini();
   return file;
 }
 
@@ -433,15 +434,20 @@ BuildSummary BuildArt(const BuildOptions& opt) {
     }
     // The review pictures draw alongside the sheet; a failure there is reported, never fatal.
     std::string previewError;
+    double previewSecs = 0;
     std::thread preview([&] {
+      auto p0 = std::chrono::steady_clock::now();
       try {
         WritePreviews(opt.ContactDir, byName, palette);
       } catch (const std::exception& e) {
         previewError = e.what();
       }
+      previewSecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - p0).count();
     });
     WriteContactSheet(jobs, pics, opt.ContactDir, threads);
+    lap("sheet");
     preview.join();
+    if (timing) std::fprintf(stderr, "  (previews   %.2f s of their own)\n", previewSecs);
     if (!previewError.empty()) std::fprintf(stderr, "brindlemoor_atlas: warning: %s\n", previewError.c_str());
   }
   lap("contact");

@@ -20,8 +20,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: brindlemoor_atlas --art DIR --palette FILE --out RESOURCE_ROOT [--contact-sheet DIR] "
-               "[--threads N] [--allow-missing]\n"
+               "usage: brindlemoor_atlas --art DIR --palette FILE [--out RESOURCE_ROOT] [--contact-sheet DIR]\n"
+               "                         [--threads N] [--allow-missing] [--quiet]\n"
                "       brindlemoor_atlas --list-required [--palette FILE]\n");
   return 2;
 }

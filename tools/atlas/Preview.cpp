@@ -142,6 +142,23 @@ void Save(const Canvas& c, const std::filesystem::path& path, int down = 1) {
   SDL_FreeSurface(s);
 }
 
+// A part of the canvas (world rectangle, y upward), enlarged k times, for a close look.
+void SaveCrop(const Canvas& c, int x0, int y0, int w, int h, int k, const std::filesystem::path& path) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w * k, h * k, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < h * k; ++y) {
+    Uint8* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+    int wy = std::clamp(y0 + h - 1 - y / k, 0, c.H - 1);
+    for (int x = 0; x < w * k; ++x) {
+      int wx = std::clamp(x0 + x / k, 0, c.W - 1);
+      const float* p = &c.Px[(static_cast<size_t>(c.H - 1 - wy) * c.W + wx) * 3];
+      for (int ch = 0; ch < 3; ++ch) row[x * 4 + ch] = static_cast<Uint8>(std::clamp(p[ch], 0.f, 1.f) * 255.f + 0.5f);
+      row[x * 4 + 3] = 255;
+    }
+  }
+  IMG_SavePNG(s, path.string().c_str());
+  SDL_FreeSurface(s);
+}
+
 Rgba Of(const ArtColour& c, float a = 1) { return {c.R / 255.f, c.G / 255.f, c.B / 255.f, a}; }
 
 // One worker: body tinted by its colour, skin and highlight as drawn, the carried block above.
@@ -386,6 +403,8 @@ void Scene(const Pics& p, const std::vector<ArtColour>& pal, const std::filesyst
   Draw(c, p.Get("UI_设置按钮_full"), 0.892f * 1080, 94, 1, 1);
 
   Save(c, dir / "preview_scene.png");
+  SaveCrop(c, 560, 1380, 520, 320, 2, dir / "preview_zoom_board.png");
+  SaveCrop(c, 0, 440, 1080, 480, 1, dir / "preview_zoom_tray.png");
   Save(c, dir / "preview_scene_half.png", 2);
 }
 
