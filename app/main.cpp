@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/ResourceRoot.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/EventInjector.h"
 #include "engine/scene/ErrorBoundary.h"
@@ -28,18 +29,6 @@ namespace {
 // Exit status for a command line that cannot run (bad option, no display).
 constexpr int UsageExit = 2;
 constexpr float HeadlessFrameTime = 1.0f / 60.0f;
-
-// An installed game keeps its resources beside the executable; a build has them in the build tree.
-fs::path FindResourceRoot() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    for (const fs::path& candidate : {exe.parent_path() / "resources", exe.parent_path().parent_path() / "resources"}) {
-      if (fs::is_directory(candidate / "Levels", ec)) return candidate;
-    }
-  }
-  return fs::path(BRINDLEMOOR_RESOURCE_DIR);
-}
 
 // A window needs a display unless SDL was pointed at a driver of its own choosing.
 bool DisplayAvailable() {
@@ -100,7 +89,13 @@ int main(int argc, char** argv) {
   ao.Height = opt.Height.value_or(0);
   ao.FixedDeltaTime = opt.FixedDt.value_or(opt.Headless ? HeadlessFrameTime : 0.0f);
   if (opt.DataDir) ao.DataDir = fs::path(*opt.DataDir);
-  ao.ResourceRoot = FindResourceRoot();
+  const App::ResourceRootResult resources =
+      App::FindResourceRoot(opt.ResourcesDir, App::ExecutableDir(), BRINDLEMOOR_INSTALLED_RESOURCES);
+  if (!resources.Ok()) {
+    std::fprintf(stderr, "brindlemoor: %s\n", resources.Error.c_str());
+    return 1;
+  }
+  ao.ResourceRoot = resources.Root;
 
   Engine::Application app(ao);
   if (!app.Ok()) {

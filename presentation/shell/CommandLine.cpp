@@ -50,6 +50,7 @@ std::string CommandLineUsage() {
          "  --screenshot FILE  write the last frame to FILE as PNG\n"
          "  --size WxH         window (or headless) size in pixels\n"
          "  --data-dir DIR     keep the settings store in DIR\n"
+         "  --resources DIR    the game's resources (found beside the game otherwise)\n"
          "  --seed N           workers' random seed (0, the default, is unpredictable)\n"
          "  --input FILE       presses to inject, one a line: frame, x, y (window pixels)\n"
          "  --help             this text\n";
@@ -129,6 +130,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         return r;
       }
       o.DataDir = v;
+    } else if (name == "--resources") {
+      if (!value(v)) return r;
+      if (v.empty()) {
+        r.Error = "--resources needs a folder";
+        return r;
+      }
+      o.ResourcesDir = v;
     } else if (name == "--seed") {
       if (!value(v)) return r;
       int n = 0;

@@ -24,6 +24,7 @@ struct CommandLineOptions {
   std::optional<int> Width;        // window (or headless) size in pixels
   std::optional<int> Height;
   std::optional<std::string> DataDir;  // where the settings store lives
+  std::optional<std::string> ResourcesDir;  // the built resources, when not found by themselves
   int Seed = 0;                        // workers' seed; 0 = unpredictable
   std::optional<std::string> InputPath;
 };

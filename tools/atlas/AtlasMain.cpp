@@ -3,15 +3,18 @@
 //   brindlemoor_atlas --art resources/art --palette resources/Config/palette.json
 //                     [--out <build>/resources] [--contact-sheet DIR] [--threads N]
 //   brindlemoor_atlas --list-required [--palette FILE]   (one name a line)
+//   brindlemoor_atlas --icon SVG --icon-sizes 64,128,256 --icon-out DIR   (DIR/NxN/apps/<svg name>.png)
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "ArtCatalogue.h"
 #include "AtlasBuilder.h"
+#include "IconWriter.h"
 #include "RequiredNames.h"
 
 using namespace Brindlemoor::Atlas;
@@ -22,7 +25,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: brindlemoor_atlas --art DIR --palette FILE [--out RESOURCE_ROOT] [--contact-sheet DIR]\n"
                "                         [--threads N] [--allow-missing] [--quiet]\n"
-               "       brindlemoor_atlas --list-required [--palette FILE]\n");
+               "       brindlemoor_atlas --list-required [--palette FILE]\n"
+               "       brindlemoor_atlas --icon SVG --icon-sizes N,N,... --icon-out DIR\n");
   return 2;
 }
 
@@ -31,6 +35,7 @@ int Usage() {
 int main(int argc, char** argv) {
   BuildOptions opt;
   bool listRequired = false, quiet = false;
+  std::string iconSvg, iconSizes, iconOut;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -46,6 +51,9 @@ int main(int argc, char** argv) {
       else if (a == "--allow-missing") opt.AllowMissing = true;
       else if (a == "--list-required") listRequired = true;
       else if (a == "--quiet") quiet = true;
+      else if (a == "--icon") iconSvg = next();
+      else if (a == "--icon-sizes") iconSizes = next();
+      else if (a == "--icon-out") iconOut = next();
       else return Usage();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "brindlemoor_atlas: %s\n", e.what());
@@ -61,6 +69,11 @@ int main(int argc, char** argv) {
         colours = PaletteColourNames();
       }
       for (const auto& n : RequiredSpriteNames(colours)) std::printf("%s\n", n.c_str());
+      return 0;
+    }
+    if (!iconSvg.empty() || !iconSizes.empty() || !iconOut.empty()) {
+      if (iconSvg.empty() || iconSizes.empty() || iconOut.empty()) return Usage();
+      WriteIcon(iconSvg, ParseIconSizes(iconSizes), iconOut, std::filesystem::path(iconSvg).stem().string());
       return 0;
     }
     if (opt.ArtDir.empty() || opt.PalettePath.empty() || (opt.ResourceRoot.empty() && opt.ContactDir.empty())) return Usage();

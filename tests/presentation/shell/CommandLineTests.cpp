@@ -11,7 +11,7 @@ namespace {
 TEST(CommandLine, ReadsEveryOptionInBothForms) {
   const CommandLineResult r = ParseCommandLine({"--headless", "--frames", "120", "--fixed-dt=0.016", "--screenshot",
                                                 "shot.png", "--size", "540x960", "--data-dir=/tmp/d", "--seed", "-7",
-                                                "--input", "taps.txt"});
+                                                "--input", "taps.txt", "--resources", "res"});
   ASSERT_TRUE(r.Ok()) << r.Error;
   const CommandLineOptions& o = r.Options;
   EXPECT_TRUE(o.Headless);
@@ -23,6 +23,7 @@ TEST(CommandLine, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.DataDir, "/tmp/d");
   EXPECT_EQ(o.Seed, -7);
   EXPECT_EQ(o.InputPath, "taps.txt");
+  EXPECT_EQ(o.ResourcesDir, "res");
 }
 
 TEST(CommandLine, DefaultsWhenEmpty) {
@@ -46,6 +47,7 @@ TEST(CommandLine, BadValuesNameTheOption) {
       {{"--size", "0x960"}, "--size"},          {{"--size", "540x960x2"}, "--size"},
       {{"--size", "100000x10"}, "--size"},      {{"--seed", "3000000000"}, "--seed"},
       {{"--screenshot="}, "--screenshot"},      {{"--headless=yes"}, "--headless"},
+      {{"--resources="}, "--resources"},        {{"--resources"}, "needs a value"},
       {{"--window"}, "unknown option"},         {{"shot.png"}, "unknown option"},
   };
   for (const Case& c : cases) {
