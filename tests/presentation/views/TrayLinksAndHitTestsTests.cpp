@@ -5,6 +5,8 @@
 
 #include "TrayViewsFixture.h"
 #include "core/values/GamePalette.h"
+#include "engine/platform/KeyValueStore.h"
+#include "presentation/shell/GameBootstrap.h"
 
 namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {
@@ -278,9 +280,6 @@ TEST_F(TrayHitTest, LockPositionForTheKeyFlight) {
 }  // namespace Brindlemoor::Presentation::TrayViewTesting
 
 // ---- In the whole game ----
-
-#include "engine/platform/KeyValueStore.h"
-#include "presentation/shell/GameBootstrap.h"
 
 namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {
