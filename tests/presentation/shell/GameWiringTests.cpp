@@ -85,7 +85,7 @@ TEST_F(GameWiring, PressOnAWarehouseUnitSendsItToTheTray) {
 
 TEST_F(GameWiring, ExpansionButtonBuysASlotOrShowsTheRefusal) {
   Start();
-  TrayAndWarehouseViewType* tray = game->Boot->GetTrayAndWarehouseView();
+  TrayAndWarehouseView* tray = game->Boot->GetTrayAndWarehouseView();
   ASSERT_TRUE(tray->ExpandButtonVisible());
   const int slots = game->Session().Ops().AvailableSlotCount;
   const int unit = FrontUnit();
@@ -103,7 +103,7 @@ TEST_F(GameWiring, ExpansionButtonBuysASlotOrShowsTheRefusal) {
 
 TEST_F(GameWiring, ButtonAndUnitRadiiOfATap) {
   Start();
-  TrayAndWarehouseViewType* tray = game->Boot->GetTrayAndWarehouseView();
+  TrayAndWarehouseView* tray = game->Boot->GetTrayAndWarehouseView();
   GameInputHandler* input = game->Boot->GetInputHandler();
   Core::GameSessionController& s = game->Session();
   s.Coins = 5000;
@@ -184,7 +184,7 @@ TEST_F(GameWiring, KeyMatchedWhileTheLevelStartsFliesOnceTheViewsAreBound) {
   o.ResourceRoot = root.Path();
   game = std::make_unique<ShellTestScene>(store.Path(), o);
   ASSERT_EQ(Engine::ErrorBoundary::Count(), 0) << Engine::ErrorBoundary::LastMessage();
-  BoardRendererType* board = game->Boot->GetBoardRenderer();
+  BoardRenderer* board = game->Boot->GetBoardRenderer();
   EXPECT_EQ(board->HeldKeyFlights(), 0u);
   EXPECT_EQ(board->RunningKeyFlights(), 1u);
 }
