@@ -123,6 +123,25 @@ TEST_F(GameWiring, ButtonAndUnitRadiiOfATap) {
   EXPECT_NE(s.Ops().GetUnit(unit)->State, Core::PigState::InWarehouse);
 }
 
+TEST_F(GameWiring, SafeAreaChangeHandsTheNewTrayToTheWorkers) {
+  Start();
+  // 33 pixels at the bottom are 66 design units: the tray moves up by as much.
+  Engine::Screen::SetSafeAreaOverride(Engine::Rect{0, 33, 540, 927});
+  game->Step();
+  const float trayY = game->Boot->ActiveLayout().TrayCenterY;
+  ASSERT_NEAR(trayY, 760.0f, 0.001f);
+  Core::GameSessionController& s = game->Session();
+  ASSERT_TRUE(s.TryTapWarehouseUnit(FrontUnit(), false).Accepted);
+  for (int i = 0; i < 120 && s.Hamal().Workers().empty(); ++i) game->Step();
+  ASSERT_FALSE(s.Hamal().Workers().empty());
+  const Core::WorkerInstance& w = *s.Hamal().Workers().front();
+  const Core::Float2 slot =
+      game->Boot->GetTrayAndWarehouseView()->GetSlotWorldPositions()[static_cast<size_t>(w.SourceSlotIndex)];
+  EXPECT_FLOAT_EQ(slot.Y, trayY);
+  EXPECT_FLOAT_EQ(w.PathPoints.front().X, slot.X);
+  EXPECT_FLOAT_EQ(w.PathPoints.front().Y, slot.Y);
+}
+
 TEST_F(GameWiring, OpenPausePanelStopsTheSessionAndTakesThePresses) {
   Start();
   const int unit = FrontUnit();
