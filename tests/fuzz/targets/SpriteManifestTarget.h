@@ -81,7 +81,12 @@ inline int FuzzSpriteManifest(const std::uint8_t* data, std::size_t size) {
     return 0;
   }
   FuzzCheck(threw == !expectedError.empty(), "an error exactly when an entry lacks a key");
-  if (threw) FuzzCheck(error == expectedError, "the error names the entry and its first missing key");
+  // An exception's text ends at its first NUL, which a name may hold.
+  expectedError = expectedError.substr(0, expectedError.find('\0'));
+  if (threw && error != expectedError) {
+    throw FuzzInvariantError("the error names the entry and its first missing key: got " + error + ", expected " +
+                             expectedError);
+  }
   FuzzCheck(reg.Entries().size() == expected.size(), "the entries read before any error, no more");
   // Once started, the reading is never repeated, not even after an error.
   reg.EnsureInitialized();
