@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ namespace {
 using namespace Brindlemoor::Engine;
 
 enum Backend { Software = 0, Mesa = 1 };
+
+// The machine is shared: the fastest of the repetitions is the figure least disturbed by others.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Mesa's GL drivers leak a little at exit, which the leak checker of the sanitizer build would
 // report; its figures are read from Release runs only.
@@ -137,11 +141,14 @@ void BM_EngineFrame(benchmark::State& state) {
         return;
     }
     FrameScene frame;
+    // Synced: the frame is read back before it is presented, so a GPU driver has to finish it
+    // (llvmpipe otherwise returns before drawing); the floor does the same.
+    app->SetReadBackEveryFrame(state.range(1) != 0);
     app->StepFrame();  // textures uploaded, texts rasterised
     for (auto _ : state) app->StepFrame();
     state.SetLabel(app->RendererName() + ", " + std::to_string(Renderer2D::LastStats().GeometryCalls) + " world calls");
 }
-BENCHMARK(BM_EngineFrame)->DenseRange(Software, LastBackend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFrame)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
 void BM_EngineFloor(benchmark::State& state) {
     auto app = Open(static_cast<Backend>(state.range(0)));
@@ -152,28 +159,43 @@ void BM_EngineFloor(benchmark::State& state) {
     SDL_Renderer* r = app->Renderer();
     auto full = Pattern(540, 960, 3);
     SDL_Texture* tex = full->Native(r);
+    const bool synced = state.range(1) != 0;
+    std::vector<std::uint8_t> readBack(540 * 960 * 4);
     for (auto _ : state) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);
         SDL_RenderCopy(r, tex, nullptr, nullptr);
+        if (synced) SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, readBack.data(), 540 * 4);
         SDL_RenderPresent(r);
     }
     state.SetLabel(app->RendererName());
 }
-BENCHMARK(BM_EngineFloor)->DenseRange(Software, LastBackend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFloor)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);
 
-// One worker body frame (256x256) baked with three new colours: tables plus the pass.
+// One worker body frame (72x72 in the game's art; 256x256 for comparison) baked with a new colour
+// each time: the three tables plus the pass over the texels.
 void BM_TintBake(benchmark::State& state) {
-    auto body = Pattern(256, 256, 5);
+    const int size = static_cast<int>(state.range(0));
+    auto body = Pattern(size, size, 5);
     float g = 0.0f;
-    std::vector<std::uint8_t> out(256 * 256 * 4);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(size * size * 4));
     for (auto _ : state) {
         g = g > 0.9f ? 0.0f : g + 0.01f;  // a different colour each time: never a cache hit
         const auto tables = TintBaker::BuildTables({0.9f, g, 0.2f, 0.6f}, {0.9f, g, 0.2f, 0.4f}, {0.9f, g, 0.2f, 0.5f});
-        TintBaker::BakeRegion(*body, 0, 0, 256, 256, tables, out.data());
+        TintBaker::BakeRegion(*body, 0, 0, size, size, tables, out.data());
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_TintBake)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TintBake)->Arg(72)->Arg(256)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
+
+// What a drawn body costs once its colour is in use: the cached bake's lookup.
+void BM_TintBakeCached(benchmark::State& state) {
+    auto atlas = Pattern(512, 512, 5);
+    auto frame = Sprite::Create(atlas, {72, 144, 72, 72});
+    const Color soft{0.9f, 0.5f, 0.2f, 0.6f}, soft2{0.9f, 0.5f, 0.2f, 0.4f}, mul{0.9f, 0.5f, 0.2f, 0.5f};
+    TintBaker::Bake(*frame, soft, soft2, mul);
+    for (auto _ : state) benchmark::DoNotOptimize(TintBaker::Bake(*frame, soft, soft2, mul));
+}
+BENCHMARK(BM_TintBakeCached)->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -68,6 +68,9 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     }
     IMG_Init(IMG_INIT_PNG);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // SDL turns its own command batching off when a driver is named; the engine never touches
+    // the GPU behind SDL's back, so batching is always safe.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
 
     int w = _options.Width;

@@ -7,6 +7,7 @@
 #include "engine/render/TintBaker.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -87,6 +88,15 @@ struct Item {
     GameObject::WorldTransform World;
 };
 
+// SDL's software renderer copies a recognised rectangle through an integer source rectangle; a
+// texture window that does not fall on whole texels (or is under one texel) comes out wrong
+// there, so such quads must stay triangles.
+bool WholeTexels(float u0, float v0, float u1, float v1, float texW, float texH) {
+    auto whole = [](float t) { return std::fabs(t - std::round(t)) < 0.01f; };
+    const float x0 = u0 * texW, x1 = u1 * texW, y0 = v0 * texH, y1 = v1 * texH;
+    return whole(x0) && whole(x1) && whole(y0) && whole(y1) && std::fabs(x1 - x0) >= 1.0f && std::fabs(y1 - y0) >= 1.0f;
+}
+
 void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, const GameObject::WorldTransform& world,
                 SDL_Renderer* renderer, std::vector<std::shared_ptr<Texture>>& keepAlive) {
     const Sprite& sp = *sr.Sprite;
@@ -126,41 +136,114 @@ void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, const GameObje
     const Vector3 p01 = world.Apply({x0, y1, 0});
     const SDL_Color c = ToSdl(sr.Color);
     const std::uint32_t base = b.Base();
-    float sx, sy;
-    view.Map(p01.X, p01.Y, sx, sy);
-    b.Add({sx, sy, c, u0, vTop});
-    view.Map(p11.X, p11.Y, sx, sy);
-    b.Add({sx, sy, c, u1, vTop});
-    view.Map(p10.X, p10.Y, sx, sy);
-    b.Add({sx, sy, c, u1, vBottom});
-    view.Map(p00.X, p00.Y, sx, sy);
-    b.Add({sx, sy, c, u0, vBottom});
+    Vertex q[4];
+    view.Map(p01.X, p01.Y, q[0].X, q[0].Y);
+    view.Map(p11.X, p11.Y, q[1].X, q[1].Y);
+    view.Map(p10.X, p10.Y, q[2].X, q[2].Y);
+    view.Map(p00.X, p00.Y, q[3].X, q[3].Y);
+    q[0].U = u0, q[0].V = vTop, q[1].U = u1, q[1].V = vTop, q[2].U = u1, q[2].V = vBottom, q[3].U = u0, q[3].V = vBottom;
+    // Top-left first lets the software renderer copy an upright sprite as a rectangle; a texture
+    // window off the texel grid must not take that path.
+    const int first = WholeTexels(u0, vTop, u1, vBottom, static_cast<float>(tex->Width()), static_cast<float>(tex->Height())) ? 0 : 3;
+    for (int k = 0; k < 4; ++k) {
+        Vertex v = q[(first + k) % 4];
+        v.C = c;
+        b.Add(v);
+    }
     b.Quad(base);
     ++g_stats.WorldItems;
+}
+
+bool SameColor(const SDL_Color& a, const SDL_Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// Two triangles that are exactly an axis-aligned rectangle on screen, with uniform colour and
+// texture coordinates that follow the axes, become one quad in the order top-left, top-right,
+// bottom-right, bottom-left: the order in which SDL's software renderer recognises a rectangle
+// and copies it instead of rasterising two triangles (about 2.5x faster for board cells).
+bool AddAsQuad(Batcher& b, const Vertex* v, const std::uint32_t* idx, float texW, float texH) {
+    std::uint32_t corners[4];
+    int n = 0;
+    for (int k = 0; k < 6; ++k) {
+        bool seen = false;
+        for (int j = 0; j < n; ++j) seen = seen || corners[j] == idx[k];
+        if (!seen) {
+            if (n == 4) return false;
+            corners[n++] = idx[k];
+        }
+    }
+    if (n != 4) return false;
+    float x0 = v[corners[0]].X, x1 = x0, y0 = v[corners[0]].Y, y1 = y0;
+    for (int j = 1; j < 4; ++j) {
+        x0 = std::min(x0, v[corners[j]].X), x1 = std::max(x1, v[corners[j]].X);
+        y0 = std::min(y0, v[corners[j]].Y), y1 = std::max(y1, v[corners[j]].Y);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return false;
+    const Vertex* at[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};  // [right][bottom]
+    for (int j = 0; j < 4; ++j) {
+        const Vertex& c = v[corners[j]];
+        const bool right = c.X == x1, bottom = c.Y == y1;
+        if ((!right && c.X != x0) || (!bottom && c.Y != y0) || at[right][bottom] != nullptr) return false;
+        at[right][bottom] = &c;
+        if (!SameColor(c.C, v[corners[0]].C)) return false;
+    }
+    // The shared edge must be a diagonal, or the triangles overlap instead of tiling.
+    int shared = 0;
+    std::uint32_t s[2] = {0, 0};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 3; j < 6; ++j) {
+            if (idx[i] == idx[j] && shared < 2) s[shared++] = idx[i];
+        }
+    }
+    if (shared != 2 || v[s[0]].X == v[s[1]].X || v[s[0]].Y == v[s[1]].Y) return false;
+    const Vertex &tl = *at[0][0], &tr = *at[1][0], &br = *at[1][1], &bl = *at[0][1];
+    if (tl.U != bl.U || tr.U != br.U || tl.V != tr.V || bl.V != br.V) return false;
+    if (!WholeTexels(tl.U, tl.V, br.U, br.V, texW, texH)) return false;
+    const std::uint32_t base = b.Base();
+    b.Add(tl);
+    b.Add(tr);
+    b.Add(br);
+    b.Add(bl);
+    b.Quad(base);
+    return true;
 }
 
 void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer) {
     const Mesh& m = *mr.Mesh;
     if (m.Indices.empty() || !m.IsValid()) return;
-    Texture* tex = (mr.Material != nullptr && mr.Material->MainTexture) ? mr.Material->MainTexture.get() : Texture::White().get();
-    SDL_Texture* native = tex->Native(renderer);
-    if (native == nullptr) return;
+    const bool flat = mr.Material == nullptr || !mr.Material->MainTexture;
+    Texture* tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
+    SDL_Texture* native = flat ? nullptr : tex->Native(renderer);  // untextured: see DrawImage
+    if (!flat && native == nullptr) return;
     b.Use(native, &g_stats.GeometryCalls);
-    const std::uint32_t base = b.Base();
     const bool hasUv = !m.Uv.empty();
     const bool hasColor = !m.Colors.empty();
+    static std::vector<Vertex> screen;
+    screen.clear();
+    screen.reserve(m.Vertices.size());
     for (std::size_t i = 0; i < m.Vertices.size(); ++i) {
-        const Vector3 v = m.Vertices[i];
-        const float wx = world.A * v.X + world.C * v.Y + world.Tx;
-        const float wy = world.B * v.X + world.D * v.Y + world.Ty;
+        const Vector3 p = m.Vertices[i];
         float sx, sy;
-        view.Map(wx, wy, sx, sy);
+        view.Map(world.A * p.X + world.C * p.Y + world.Tx, world.B * p.X + world.D * p.Y + world.Ty, sx, sy);
         // Coordinates outside 0..1 would read past the texture in some SDL renderers.
         const Vector2 uv = hasUv ? m.Uv[i] : Vector2{0, 0};
         const float u = std::clamp(uv.X, 0.0f, 1.0f), vv = std::clamp(uv.Y, 0.0f, 1.0f);
-        b.Add({sx, sy, hasColor ? ToSdl(m.Colors[i]) : SDL_Color{255, 255, 255, 255}, u, 1.0f - vv});
+        screen.push_back({sx, sy, hasColor ? ToSdl(m.Colors[i]) : SDL_Color{255, 255, 255, 255}, u, 1.0f - vv});
     }
-    for (std::uint32_t idx : m.Indices) b.Index(base + idx);
+    const std::size_t n = m.Indices.size();
+    std::size_t i = 0;
+    for (; i + 6 <= n; i += 6) {
+        if (AddAsQuad(b, screen.data(), &m.Indices[i], static_cast<float>(tex->Width()), static_cast<float>(tex->Height()))) continue;
+        const std::uint32_t base = b.Base();
+        for (int k = 0; k < 6; ++k) {
+            b.Add(screen[m.Indices[i + static_cast<std::size_t>(k)]]);
+            b.Index(base + static_cast<std::uint32_t>(k));
+        }
+    }
+    for (; i < n; ++i) {
+        const std::uint32_t base = b.Base();
+        b.Add(screen[m.Indices[i]]);
+        b.Index(base);
+    }
     ++g_stats.WorldItems;
 }
 
@@ -220,15 +303,25 @@ struct UiContext {
     float RefPpu;
 };
 
-void AddRect(Batcher& b, const UiContext& ui, Rect canvasRect, float u0, float v0, float u1, float v1, SDL_Color c) {
+void AddRect(Batcher& b, const UiContext& ui, Rect canvasRect, float u0, float v0, float u1, float v1, SDL_Color c,
+             float texW, float texH) {
     const float x0 = canvasRect.X * ui.Scale, x1 = canvasRect.XMax() * ui.Scale;
     const float yTop = ui.Height - canvasRect.YMax() * ui.Scale, yBottom = ui.Height - canvasRect.Y * ui.Scale;
+    const Vertex q[4] = {{x0, yTop, c, u0, v0}, {x1, yTop, c, u1, v0}, {x1, yBottom, c, u1, v1}, {x0, yBottom, c, u0, v1}};
+    const int first = WholeTexels(u0, v0, u1, v1, texW, texH) ? 0 : 3;  // see WholeTexels
     const std::uint32_t base = b.Base();
-    b.Add({x0, yTop, c, u0, v0});
-    b.Add({x1, yTop, c, u1, v0});
-    b.Add({x1, yBottom, c, u1, v1});
-    b.Add({x0, yBottom, c, u0, v1});
+    for (int k = 0; k < 4; ++k) b.Add(q[(first + k) % 4]);
     b.Quad(base);
+}
+
+// A pressed button's graphic is drawn darker while the press lasts.
+constexpr float PressedTint = 0.78f;
+
+bool ShownPressed(const Image& img) {
+    const Button* b = img.Owner()->GetComponentInParent<Button>();
+    if (b == nullptr || !b->IsPressed()) return false;
+    const Image* target = b->TargetGraphic != nullptr ? b->TargetGraphic : b->Owner()->GetComponent<Image>();
+    return target == &img;
 }
 
 void DrawImage(const UiContext& ui, const Image& img, const RectTransform& rt) {
@@ -236,39 +329,79 @@ void DrawImage(const UiContext& ui, const Image& img, const RectTransform& rt) {
     const auto quads = img.BuildQuads(r, ui.RefPpu);
     if (quads.empty()) return;
     const bool flat = img.Sprite == nullptr || !img.Sprite->Texture;
+    // Flat colour goes untextured: a tinted white texture is the software renderer's slow path
+    // (a full-screen dimmer costs 3x as much that way).
     Texture* tex = flat ? Texture::White().get() : img.Sprite->Texture.get();
-    SDL_Texture* native = tex->Native(ui.Renderer);
-    if (native == nullptr) return;
+    SDL_Texture* native = flat ? nullptr : tex->Native(ui.Renderer);
+    if (!flat && native == nullptr) return;
     ui.B->Use(native, &g_stats.UiCalls);
-    const SDL_Color c = ToSdl(img.Color);
+    Color shown = img.Color;
+    if (ShownPressed(img)) shown = {shown.R * PressedTint, shown.G * PressedTint, shown.B * PressedTint, shown.A};
+    const SDL_Color c = ToSdl(shown);
     const float tw = static_cast<float>(tex->Width()), th = static_cast<float>(tex->Height());
     for (const auto& q : quads) {
         if (flat) {
-            AddRect(*ui.B, ui, q.Destination, 0, 0, 1, 1, c);
+            AddRect(*ui.B, ui, q.Destination, 0, 0, 1, 1, c, 1, 1);
         } else {
-            AddRect(*ui.B, ui, q.Destination, q.Source.X / tw, q.Source.Y / th, q.Source.XMax() / tw, q.Source.YMax() / th, c);
+            AddRect(*ui.B, ui, q.Destination, q.Source.X / tw, q.Source.Y / th, q.Source.XMax() / tw, q.Source.YMax() / th, c, tw, th);
         }
     }
 }
-
-struct Copy {
-    float Dx, Dy;  // canvas units, y up
-    Color C;
-};
 
 void DrawText(const UiContext& ui, Text& text, const RectTransform& rt) {
     const RectTransform::Placement p = rt.ComputePlacement();
     const Rect r = rt.CanvasRect();
     const float sx = std::fabs(p.Scale[0]), sy = std::fabs(p.Scale[1]);
     if (sx <= 0.0f || sy <= 0.0f) return;
-    int wpx = 0, hpx = 0;
+
+    // Layers back to front: each effect, in the order added, copies what is there so far and puts
+    // the copies behind it. Offsets in device pixels, y down.
+    struct Layer {
+        float Dx, Dy;  // canvas units, y up
+        Color C;
+    };
+    std::vector<Layer> layers{{0, 0, text.Color}};
+    for (Component* c : text.Owner()->GetComponents<Component>()) {
+        if (!c->Enabled) continue;
+        Color ec;
+        Vector2 d;
+        bool useAlpha = true;
+        std::vector<Vector2> offsets;
+        if (auto* ol = dynamic_cast<Outline*>(c)) {
+            ec = ol->EffectColor, d = ol->EffectDistance, useAlpha = ol->UseGraphicAlpha;
+            offsets = {{d.X, d.Y}, {d.X, -d.Y}, {-d.X, d.Y}, {-d.X, -d.Y}};
+        } else if (auto* sh = dynamic_cast<Shadow*>(c)) {
+            ec = sh->EffectColor, d = sh->EffectDistance, useAlpha = sh->UseGraphicAlpha;
+            offsets = {{d.X, d.Y}};
+        } else {
+            continue;
+        }
+        std::vector<Layer> next;
+        for (Vector2 off : offsets) {
+            for (const Layer& l : layers) {
+                Color cc = ec;
+                if (useAlpha) cc.A *= l.C.A;
+                next.push_back({l.Dx + off.X, l.Dy + off.Y, cc});
+            }
+        }
+        next.insert(next.end(), layers.begin(), layers.end());
+        layers = std::move(next);
+    }
+    std::vector<TextLayer> px;
+    px.reserve(layers.size());
+    for (const Layer& l : layers) {
+        px.push_back({static_cast<int>(std::lround(l.Dx * ui.Scale)), static_cast<int>(std::lround(-l.Dy * ui.Scale)),
+                      l.C.R8(), l.C.G8(), l.C.B8(), l.C.A8()});
+    }
+
+    int wpx = 0, hpx = 0, gx = 0, gy = 0;
     const int before = text.RenderCount();
-    SDL_Texture* tex = text.Prepare(ui.Renderer, ui.Scale, p.Size.X * ui.Scale, wpx, hpx);
+    SDL_Texture* tex = text.Prepare(ui.Renderer, ui.Scale, p.Size.X * ui.Scale, px, wpx, hpx, gx, gy);
     g_stats.TextRenders += text.RenderCount() - before;
     if (tex == nullptr || wpx <= 0 || hpx <= 0) return;
-    // Size in canvas units as drawn.
-    const float w = static_cast<float>(wpx) / ui.Scale * sx;
-    const float h = static_cast<float>(hpx) / ui.Scale * sy;
+    // The glyph block's size in canvas units as drawn.
+    const Vector2 glyphs = text.RenderedSize();
+    const float w = glyphs.X * sx, h = glyphs.Y * sy;
     float x = r.X, y = r.Y;
     switch (text.Alignment) {
         case TextAnchor::UpperLeft: case TextAnchor::MiddleLeft: case TextAnchor::LowerLeft: x = r.X; break;
@@ -280,39 +413,16 @@ void DrawText(const UiContext& ui, Text& text, const RectTransform& rt) {
         case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight: y = r.Y + (r.Height - h) * 0.5f; break;
         default: y = r.Y; break;
     }
-    // Pixel-align the main copy so glyphs stay crisp.
+    // Pixel-aligned so that unscaled glyphs stay crisp.
     x = std::round(x * ui.Scale) / ui.Scale;
     y = std::round(y * ui.Scale) / ui.Scale;
-
-    // Effects in the order they were added; each copies what is there so far and puts it behind.
-    std::vector<Copy> copies{{0, 0, text.Color}};
-    for (Component* c : text.Owner()->GetComponents<Component>()) {
-        if (!c->Enabled || (dynamic_cast<Outline*>(c) == nullptr && dynamic_cast<Shadow*>(c) == nullptr)) continue;
-        Color ec;
-        Vector2 d;
-        bool useAlpha;
-        std::vector<Vector2> offsets;
-        if (auto* ol = dynamic_cast<Outline*>(c)) {
-            ec = ol->EffectColor, d = ol->EffectDistance, useAlpha = ol->UseGraphicAlpha;
-            offsets = {{d.X, d.Y}, {d.X, -d.Y}, {-d.X, d.Y}, {-d.X, -d.Y}};
-        } else {
-            auto* sh = static_cast<Shadow*>(c);
-            ec = sh->EffectColor, d = sh->EffectDistance, useAlpha = sh->UseGraphicAlpha;
-            offsets = {{d.X, d.Y}};
-        }
-        std::vector<Copy> next;
-        for (Vector2 off : offsets) {
-            for (const Copy& cp : copies) {
-                Color cc = ec;
-                if (useAlpha) cc.A *= cp.C.A;
-                next.push_back({cp.Dx + off.X * sx, cp.Dy + off.Y * sy, cc});
-            }
-        }
-        next.insert(next.end(), copies.begin(), copies.end());
-        copies = std::move(next);
-    }
+    // The texture's padding around the glyphs, in canvas units as drawn.
+    const float padLeft = static_cast<float>(gx) / ui.Scale * sx;
+    const float padTop = static_cast<float>(gy) / ui.Scale * sy;
+    const float tw = static_cast<float>(wpx) / ui.Scale * sx, th = static_cast<float>(hpx) / ui.Scale * sy;
     ui.B->Use(tex, &g_stats.UiCalls);
-    for (const Copy& cp : copies) AddRect(*ui.B, ui, {x + cp.Dx, y + cp.Dy, w, h}, 0, 0, 1, 1, ToSdl(cp.C));
+    AddRect(*ui.B, ui, {x - padLeft, y + h + padTop - th, tw, th}, 0, 0, 1, 1, SDL_Color{255, 255, 255, 255},
+            static_cast<float>(wpx), static_cast<float>(hpx));
 }
 
 void WalkUi(const UiContext& ui, GameObject* o) {

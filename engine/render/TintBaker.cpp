@@ -1,6 +1,8 @@
 #include "engine/render/TintBaker.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <list>
 #include <map>
 #include <tuple>
@@ -31,9 +33,14 @@ struct Cache {
     using Lru = std::list<std::pair<Key, std::shared_ptr<Texture>>>;
     Lru Order;  // front: most recently used
     std::map<Key, Lru::iterator> Index;
-    std::size_t Bound = 512;
+    // About 40 MB of 72x72 body frames at most; a bake costs ~15 us, so a miss is cheap.
+    std::size_t Bound = 2048;
     std::size_t Misses = 0;
+    // Tables per colour triple: the few colours in use are looked up, not rebuilt per frame.
+    std::map<std::array<std::uint32_t, 3>, TintBaker::Tables> TablesByColour;
 };
+
+constexpr std::size_t MaxTableSets = 64;
 
 Cache& TheCache() {
     static Cache cache;
@@ -75,21 +82,29 @@ TintBaker::Tables TintBaker::BuildTables(Color soft, Color soft2, Color mul) {
 
 void TintBaker::BakeRegion(const Texture& source, int x, int yTop, int w, int h, const Tables& tables,
                            std::uint8_t* out) {
-    const auto& px = source.Pixels();
+    // One 32-bit load and store per texel (bytes R, G, B, A in memory order), tables widened to
+    // words already in place, so a texel is three lookups and three ORs.
+    std::uint32_t tr[256], tg[256], tb[256];
+    constexpr bool little = std::endian::native == std::endian::little;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t r = tables[0][static_cast<std::size_t>(i)], g = tables[1][static_cast<std::size_t>(i)],
+                            b = tables[2][static_cast<std::size_t>(i)];
+        tr[i] = little ? r : r << 24;
+        tg[i] = little ? g << 8 : g << 16;
+        tb[i] = little ? b << 16 : b << 8;
+    }
+    const std::uint32_t alphaMask = little ? 0xFF000000u : 0x000000FFu;
+    const int rShift = little ? 0 : 24, gShift = little ? 8 : 16, bShift = little ? 16 : 8;
+    const std::uint8_t* px = source.Pixels().data();
     const int sw = source.Width();
-    const auto& tr = tables[0];
-    const auto& tg = tables[1];
-    const auto& tb = tables[2];
     for (int row = 0; row < h; ++row) {
-        const std::uint8_t* in = px.data() + (static_cast<std::size_t>(yTop + row) * sw + x) * 4;
+        const std::uint8_t* in = px + (static_cast<std::size_t>(yTop + row) * sw + x) * 4;
         std::uint8_t* o = out + static_cast<std::size_t>(row) * w * 4;
         for (int i = 0; i < w; ++i) {
-            o[0] = tr[in[0]];
-            o[1] = tg[in[1]];
-            o[2] = tb[in[2]];
-            o[3] = in[3];
-            in += 4;
-            o += 4;
+            std::uint32_t p;
+            std::memcpy(&p, in + i * 4, 4);
+            const std::uint32_t q = tr[(p >> rShift) & 0xFF] | tg[(p >> gShift) & 0xFF] | tb[(p >> bShift) & 0xFF] | (p & alphaMask);
+            std::memcpy(o + i * 4, &q, 4);
         }
     }
 }
@@ -111,8 +126,14 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
         return it->second->second;
     }
     ++c.Misses;
+    const std::array<std::uint32_t, 3> colours{key.Colors[0], key.Colors[1], key.Colors[2]};
+    auto tables = c.TablesByColour.find(colours);
+    if (tables == c.TablesByColour.end()) {
+        if (c.TablesByColour.size() >= MaxTableSets) c.TablesByColour.clear();
+        tables = c.TablesByColour.emplace(colours, BuildTables(soft, soft2, mul)).first;
+    }
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    BakeRegion(tex, x, yTop, w, h, BuildTables(soft, soft2, mul), out.data());
+    BakeRegion(tex, x, yTop, w, h, tables->second, out.data());
     auto baked = Texture::FromPixels(w, h, std::move(out));
     c.Order.emplace_front(key, baked);
     c.Index[key] = c.Order.begin();
@@ -133,6 +154,7 @@ void TintBaker::ClearCache() {
     Cache& c = TheCache();
     c.Order.clear();
     c.Index.clear();
+    c.TablesByColour.clear();
 }
 
 }  // namespace Brindlemoor::Engine

@@ -26,6 +26,7 @@ public:
     virtual void LateUpdate() {}
     virtual void OnDestroy() {}
 
+    // Set before Awake runs; nullptr inside the constructor.
     GameObject* Owner() const { return _owner; }
     // Enabled and on an object active in the hierarchy (and not destroyed).
     bool IsActiveAndEnabled() const;

@@ -17,7 +17,7 @@ class Image;
 class Button : public Component {
 public:
     bool Interactable = true;
-    // The image tinted while pressed (optional; by default the Image on the same object).
+    // The image drawn darker (x0.78) while pressed; by default the Image on the same object.
     Image* TargetGraphic = nullptr;
 
     void AddListener(std::function<void()> listener);

@@ -1,11 +1,12 @@
 #pragma once
 // A UTF-8 label on a canvas. FontSize is in canvas units; the glyphs are rasterised at device
 // pixels (FontSize * canvas scale). The rasterised texture is kept until the string, the size, the
-// bold flag, the font, the wrap width or the scale changes; colour changes cost nothing (the
-// texture is white and tinted when drawn). Outline and Shadow on the same object draw tinted
-// copies behind the text, in the order they were added (a shadow added after an outline shadows
-// the outlined text). Wrap breaks lines at the rectangle's width; lines are centred vertically as a
-// block for the Middle alignments.
+// bold flag, the font, the wrap width or the scale changes. Outline and Shadow on the same object
+// add tinted copies behind the text, in the order they were added (a shadow added after an
+// outline shadows the outlined text); a change of colour or effect composes the cached glyphs
+// again without rasterising them. Wrap breaks lines at the rectangle's width (the text's own
+// alignment lines them up); the block is centred vertically for the Middle alignments. Text that
+// does not fit is not clipped.
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Math.h"
@@ -13,9 +14,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Texture;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace Brindlemoor::Engine {
 
@@ -25,6 +28,14 @@ enum class TextAnchor {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight,
+};
+
+// One tinted copy of the glyphs in a text's composite, offset in device pixels (y down).
+struct TextLayer {
+    int Dx = 0;
+    int Dy = 0;
+    std::uint8_t R = 255, G = 255, B = 255, A = 255;
+    friend bool operator==(const TextLayer&, const TextLayer&) = default;
 };
 
 class Text : public Component {
@@ -37,22 +48,27 @@ public:
     TextAnchor Alignment = TextAnchor::UpperLeft;
     bool Wrap = true;
     bool RaycastTarget = true;
-    // Line spacing as a factor of the font's line height.
-    float LineSpacing = 1.0f;
 
     ~Text() override;
 
-    // Times the texture was rasterised (for tests of the cache).
+    // Times the glyphs were rasterised (string, size, bold, font or wrap width changed).
     int RenderCount() const { return _renderCount; }
-    // Size in canvas units of the text as last rasterised.
+    // Times the layers (colour, outline, shadow) were composed into the texture again.
+    int CompositeCount() const { return _compositeCount; }
+    // Size in canvas units of the glyphs as last rasterised.
     Vector2 RenderedSize() const { return _renderedSize; }
 
-
-    // Engine use: the cached texture for the current state (rasterised when stale); nullptr for
-    // an empty string or no font. Pixel size in device pixels.
-    SDL_Texture* Prepare(SDL_Renderer* renderer, float canvasScale, float wrapWidthPixels, int& widthPx, int& heightPx);
+    // Engine use: the cached texture holding every layer (back to front, the text itself last),
+    // remade only when the glyphs or the layers change; drawn untinted, in one copy, because
+    // tinted copies are the slow path of the software renderer. nullptr for an empty string or
+    // no font. glyphX/Y: where the unshifted glyphs' top-left lies in the texture.
+    SDL_Texture* Prepare(SDL_Renderer* renderer, float canvasScale, float wrapWidthPixels,
+                         const std::vector<TextLayer>& layers, int& widthPx, int& heightPx, int& glyphX, int& glyphY);
 
 private:
+    void Compose(SDL_Renderer* renderer, const std::vector<TextLayer>& layers);
+
+    SDL_Surface* _glyphs = nullptr;  // white glyphs, RGBA bytes
     SDL_Texture* _texture = nullptr;
     SDL_Renderer* _textureOwner = nullptr;
     std::uint64_t _textureEpoch = 0;
@@ -61,9 +77,15 @@ private:
     int _cachedPixelSize = 0;
     bool _cachedBold = false;
     int _cachedWrap = 0;
+    int _cachedAlign = -1;
+    std::vector<TextLayer> _cachedLayers;
+    bool _glyphsChanged = true;
     int _widthPx = 0;
     int _heightPx = 0;
+    int _glyphX = 0;
+    int _glyphY = 0;
     int _renderCount = 0;
+    int _compositeCount = 0;
     Vector2 _renderedSize{};
 };
 

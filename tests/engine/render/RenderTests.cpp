@@ -112,6 +112,10 @@ TEST_F(EngineRenderTest, SpriteRectangleCountsRowsFromTheTextureBottomAndPivotPl
     EXPECT_EQ(At(s, 25, 25), Red);
     EXPECT_EQ(At(s, -10, 25), Black);
     EXPECT_EQ(At(s, 25, -10), Black);
+    // A window inside one texel (off the texel grid) still shows that texel.
+    sprites.push_back(Sprite::Create(tex, {0.2f, 1.2f, 0.6f, 0.6f}, {0, 0}, 0.6f / 50.0f));
+    sr->Sprite = sprites.back().get();
+    EXPECT_EQ(At(app->Capture(), 25, 25), Red);
 }
 
 TEST_F(EngineRenderTest, ColourMultipliesAndScaledRotatedParentsPlaceTheQuad) {
@@ -159,6 +163,17 @@ TEST_F(EngineRenderTest, MeshDrawsWithThirtyTwoBitIndicesAndVFromTheBottom) {
     EXPECT_EQ(At(s, 0, 0), Red);
     EXPECT_EQ(At(s, 40, 40), Red);
     EXPECT_EQ(At(s, 60, 0), Black);
+
+    // Without a texture the vertex colours alone are drawn.
+    Mesh flat;
+    flat.Vertices = {{100, 100, 0}, {100, 150, 0}, {150, 150, 0}, {150, 100, 0}};  // the board's corner order
+    flat.Colors.assign(4, Color{0, 1, 0, 1});
+    flat.Indices = {0, 1, 2, 0, 2, 3};
+    auto* fr = GameObject::Create("Flat")->AddComponent<MeshRenderer>();
+    fr->Mesh = &flat;
+    const Screenshot s2 = app->Capture();
+    EXPECT_EQ(At(s2, 125, 125), Green);
+    EXPECT_EQ(At(s2, 0, 0), Red);
 }
 
 TEST_F(EngineRenderTest, CameraConvertsBothWaysWithWorldYUp) {

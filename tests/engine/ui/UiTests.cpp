@@ -132,9 +132,11 @@ TEST_F(EngineUi, ButtonFiresOnReleaseOverThePressedButtonOnly) {
     EventInjector::MouseDown(170, 480);
     app->StepFrame();
     EXPECT_EQ(a, 1);
+    EXPECT_EQ(app->Capture().At(170, 480), 0xC70000FFu);  // drawn darker while held
     EventInjector::MouseUp(175, 470);
     app->StepFrame();
     EXPECT_EQ(a, 2);
+    EXPECT_EQ(app->Capture().At(170, 480), 0xFF0000FFu);
     // Pressed on A, released over B or over nothing: no click anywhere.
     EventInjector::MouseDown(170, 480);
     EventInjector::MouseUp(370, 480);
@@ -231,11 +233,20 @@ TEST_F(EngineUi, TextIsRasterisedAgainOnlyWhenItsStringSizeOrStyleChanges) {
     text->Color = {1, 1, 1, 1};
     app->StepFrame();
     EXPECT_EQ(text->RenderCount(), 1);
-    app->StepFrame();
-    text->Color = {1, 0, 0, 1};  // colour alone: the same texture, tinted
     rt->AnchoredPosition = {10, 10};  // moving: the same texture
+    rt->Owner()->SetLocalScale({1.2f, 1.2f, 1});  // scaling too
     app->StepFrame();
     EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 1);
+    text->Color = {1, 0, 0, 1};  // colour alone: composed again, not rasterised
+    app->StepFrame();
+    app->StepFrame();
+    EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 2);
+    rt->Owner()->AddComponent<Shadow>();  // so is a new effect
+    app->StepFrame();
+    EXPECT_EQ(text->RenderCount(), 1);
+    EXPECT_EQ(text->CompositeCount(), 3);
     struct Change {
         const char* name;
         std::function<void()> apply;
