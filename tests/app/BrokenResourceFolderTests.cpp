@@ -65,6 +65,11 @@ const Case Cases[] = {
     {"atlas_missing", [](const fs::path& r) { fs::remove(r / "Art/Atlases/atlas_board.png"); }, ""},
     {"atlas_truncated", [](const fs::path& r) { Truncate(r / "Art/Atlases/atlas_ui.png"); }, ""},
     {"atlas_not_png", [](const fs::path& r) { Replace(r / "Art/Atlases/atlas_units.png", "not a picture"); }, ""},
+    {"every_atlas_truncated",
+     [](const fs::path& r) {
+       for (const auto& e : fs::directory_iterator(r / "Art/Atlases")) Truncate(e.path());
+     },
+     ""},
     {"tint_material_missing",
      [](const fs::path& r) {
        fs::remove(r / "Materials/AntTintV2Mat.mat");
@@ -109,10 +114,12 @@ TEST_P(BrokenResourceFolder, PlaysOnOrStopsWithItsMessageNeverCrashesNorHangs) {
   fs::create_hard_link(BuiltGame(), root / "brindlemoor", ec);
   if (ec) fs::copy_file(BuiltGame(), root / "brindlemoor");
   c.Break(res);
+  // A few taps over the board and the buttons, so the views and the sounds are asked for.
+  dir.WriteFile("taps.txt", "5, 135, 240\n10, 135, 400\n15, 40, 40\n20, 230, 450\n25, 135, 300\n");
 
   const std::string command = "cd game && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(c.Env) +
                               " timeout -s KILL 120 ./brindlemoor --headless --frames 30 --size 270x480 --seed 3 "
-                              "--data-dir data 2>../err.txt >../out.txt";
+                              "--data-dir data --input ../taps.txt 2>../err.txt >../out.txt";
   const int status = std::system(("cd " + ScratchFolder::Quote(dir.Path()) + " && " + command).c_str());
   ASSERT_TRUE(WIFEXITED(status));
   const int code = WEXITSTATUS(status);
