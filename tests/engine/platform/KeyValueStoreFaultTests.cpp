@@ -104,8 +104,8 @@ TEST(EngineKeyValueStoreFaults, TwoSavesInARowLeaveOnlyTheFile) {
     EXPECT_EQ(reopened.GetInt("key1"), 4);
 }
 
-// A save that the folder refuses, run in a child (which can drop root's rights or take a file
-// size limit without touching this process): it reports false, writes exactly one stderr line,
+// Saves that the folder refuses, run in a child (which can drop root's rights or take a file
+// size limit without touching this process): they report false, write one stderr line in all,
 // leaves the old file as it was and no temporary file, and the values stay usable. The child's
 // exit status says which check failed.
 enum class Fault { ReadOnlyFolder, FullDisk };
@@ -126,9 +126,11 @@ int SaveUnderFault(const std::filesystem::path& dir, Fault fault, const std::fil
     ::dup2(errFd, 2);
     Fill(store, 2);
     const bool saved = store.Save();
+    store.SetInt("key8", 3);
+    const bool savedAgain = store.Save();  // the same fault again: no second line
     std::fflush(stderr);
-    if (saved) return 20;
-    if (store.GetInt("key7") != 2) return 21;  // the game goes on with the new values
+    if (saved || savedAgain) return 20;
+    if (store.GetInt("key7") != 2 || store.GetInt("key8") != 3) return 21;  // the game goes on with the new values
     return 0;
 }
 
@@ -159,6 +161,27 @@ TEST_P(SaveFault, FailsWithOneWarningKeepingTheOldFileAndTheValues) {
     EXPECT_NE(err.find("could not be saved"), std::string::npos) << err;
     EXPECT_EQ(ReadAll(data / KeyValueStore::FileName), before);
     EXPECT_EQ(FilesIn(data), std::vector<std::string>{KeyValueStore::FileName});
+}
+
+// After the fault has passed, a save works again, and a later fault is reported again.
+TEST(EngineKeyValueStoreFaults, TheWarningComesBackAfterASaveHasWorked) {
+    EngineTest::TempDir dir;
+    KeyValueStore store(dir.Path);
+    store.SetInt("a", 1);
+    const auto blocker = std::filesystem::path(dir.Path) / KeyValueStore::FileName;
+    // A folder under the store's name makes the rename fail, whoever runs the test.
+    std::filesystem::create_directories(blocker / "x");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.Save());
+    EXPECT_FALSE(store.Save());
+    std::filesystem::remove_all(blocker);
+    EXPECT_TRUE(store.Save());
+    std::filesystem::remove(blocker);
+    std::filesystem::create_directories(blocker / "x");
+    EXPECT_FALSE(store.Save());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_EQ(store.GetInt("a"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFault, ::testing::Values(Fault::ReadOnlyFolder, Fault::FullDisk),
