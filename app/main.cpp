@@ -40,6 +40,9 @@ bool DisplayAvailable() {
 }
 
 bool ReadFile(const std::string& path, std::string& out) {
+  // A folder or a device (say /dev/zero) would read as nothing or never end.
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream s;

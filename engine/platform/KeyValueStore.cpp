@@ -193,11 +193,16 @@ bool KeyValueStore::Save() {
             ::fsync(dir);
             ::close(dir);
         }
+        _saveFailureReported = false;
         return true;
     }
     const int err = errno;
     ::unlink(temp.c_str());
-    std::fprintf(stderr, "error: settings could not be saved to %s: %s\n", _file.string().c_str(), std::strerror(err));
+    // Once per run of failures: a full or read-only folder would otherwise repeat it at every save.
+    if (!_saveFailureReported) {
+        std::fprintf(stderr, "error: settings could not be saved to %s: %s\n", _file.string().c_str(), std::strerror(err));
+        _saveFailureReported = true;
+    }
     return false;
 }
 

@@ -34,7 +34,8 @@ public:
     bool HasKey(const std::string& key) const;
     void DeleteKey(const std::string& key);
     void DeleteAll();
-    // Writes the file; false (and one stderr line) when it could not. In memory: true, no file.
+    // Writes the file; false when it could not, with one stderr line for a run of failed saves
+    // (the next success ends the run). In memory: true, no file.
     bool Save();
 
     bool InMemoryOnly() const { return _file.empty(); }
@@ -58,6 +59,7 @@ private:
     std::filesystem::path _file;
     std::map<std::string, std::int32_t> _values;
     std::optional<std::filesystem::path> _setAside;
+    bool _saveFailureReported = false;
 };
 
 }  // namespace Brindlemoor::Engine

@@ -40,6 +40,16 @@ bool ParseFloat(const std::string& s, float& out) {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
+// A script line in an error: long ones cut (at a character boundary) so the message stays one
+// readable line whatever the file holds.
+std::string QuoteLine(const std::string& line) {
+  constexpr std::size_t MaxShown = 80;
+  if (line.size() <= MaxShown) return Quote(line);
+  std::size_t cut = MaxShown;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0u) == 0x80u) --cut;
+  return Quote(line.substr(0, cut) + "...");
+}
+
 }  // namespace
 
 std::string CommandLineUsage() {
@@ -179,7 +189,15 @@ PressScriptResult ParsePressScript(const std::string& text) {
     if (parts.size() != 3 || !ParseWholeInt(parts[0], 0, 2147483647LL, p.Frame) || !ParseFloat(parts[1], p.X) ||
         !ParseFloat(parts[2], p.Y)) {
       r.Error = "line " + std::to_string(lineNo) + ": expected 'frame, x, y' (frame a whole number from 0), got " +
-                Quote(line);
+                QuoteLine(line);
+      r.Presses.clear();
+      return r;
+    }
+    // Taps land in the window, which is never larger than MaxSide; anything further is a typo,
+    // and would not survive the conversion to whole pixels.
+    if (p.X < 0.0f || p.Y < 0.0f || p.X > static_cast<float>(MaxSide) || p.Y > static_cast<float>(MaxSide)) {
+      r.Error = "line " + std::to_string(lineNo) + ": x and y are window pixels from 0 to " +
+                std::to_string(MaxSide) + ", got " + QuoteLine(line);
       r.Presses.clear();
       return r;
     }
