@@ -20,6 +20,15 @@ ResourceRootResult FindResourceRoot(const std::optional<std::string>& given, con
     r.Looked.push_back((exeDir / ".." / "resources").lexically_normal());
     r.Looked.push_back((exeDir / installedRelative).lexically_normal());
   }
+  // A folder the player names is taken as it is, so that start-up can say what it lacks;
+  // the folders we guess at must hold the bundle to count.
+  if (given) {
+    std::error_code ec;
+    if (fs::is_directory(r.Looked.front(), ec)) {
+      r.Root = r.Looked.front();
+      return r;
+    }
+  }
   for (const fs::path& dir : r.Looked) {
     std::error_code ec;
     if (fs::is_regular_file(dir / ResourceMarker, ec)) {

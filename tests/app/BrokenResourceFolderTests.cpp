@@ -103,8 +103,7 @@ protected:
 
 TEST_P(BrokenResourceFolder, PlaysOnOrStopsWithItsMessageNeverCrashesNorHangs) {
   const Case& c = GetParam();
-  // The game looks for "resources" beside its executable, so a linked copy of both is a game
-  // with a resource folder of its own.
+  // A linked copy of the game with a resource folder of its own, named on the command line.
   const fs::path root = dir.PathOf("game");
   const fs::path res = root / "resources";
   fs::create_directories(root);
@@ -119,7 +118,7 @@ TEST_P(BrokenResourceFolder, PlaysOnOrStopsWithItsMessageNeverCrashesNorHangs) {
 
   const std::string command = "cd game && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + std::string(c.Env) +
                               " timeout -s KILL 120 ./brindlemoor --headless --frames 30 --size 270x480 --seed 3 "
-                              "--data-dir data --input ../taps.txt 2>../err.txt >../out.txt";
+                              "--resources resources --data-dir data --input ../taps.txt 2>../err.txt >../out.txt";
   const int status = std::system(("cd " + ScratchFolder::Quote(dir.Path()) + " && " + command).c_str());
   ASSERT_TRUE(WIFEXITED(status));
   const int code = WEXITSTATUS(status);

@@ -72,6 +72,14 @@ TEST_F(ResourceRootTest, AGivenFolderIsTheOnlyOneTried) {
   EXPECT_EQ(missed.Error.find("share"), std::string::npos) << "the installed copy was not tried: " << missed.Error;
 }
 
+TEST_F(ResourceRootTest, AGivenFolderWithoutTheBundleIsTakenSoStartUpCanSayWhatIsMissing) {
+  MakeRoot("prefix/share/brindlemoor");
+  dir.MakeFolder("broken/Art");
+  const ResourceRootResult r = FindResourceRoot(At("broken").string(), At("prefix/bin"), Installed);
+  ASSERT_TRUE(r.Ok()) << r.Error;
+  EXPECT_EQ(r.Root, At("broken").lexically_normal());
+}
+
 TEST_F(ResourceRootTest, ARelativeGivenFolderIsTakenFromTheWorkingFolder) {
   MakeRoot("mine");
   const fs::path before = fs::current_path();
