@@ -1,0 +1,139 @@
+// The game: opens the window (or runs headless), makes the scene with its one bootstrap object
+// and runs the frame loop.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/platform/Application.h"
+#include "engine/platform/EventInjector.h"
+#include "engine/scene/ErrorBoundary.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/shell/CommandLine.h"
+#include "presentation/shell/GameBootstrap.h"
+
+namespace fs = std::filesystem;
+using namespace Brindlemoor;
+
+namespace {
+
+// Exit status for a command line that cannot run (bad option, no display).
+constexpr int UsageExit = 2;
+constexpr float HeadlessFrameTime = 1.0f / 60.0f;
+
+// An installed game keeps its resources beside the executable; a build has them in the build tree.
+fs::path FindResourceRoot() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (const fs::path& candidate : {exe.parent_path() / "resources", exe.parent_path().parent_path() / "resources"}) {
+      if (fs::is_directory(candidate / "Levels", ec)) return candidate;
+    }
+  }
+  return fs::path(BRINDLEMOOR_RESOURCE_DIR);
+}
+
+// A window needs a display unless SDL was pointed at a driver of its own choosing.
+bool DisplayAvailable() {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+  };
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Presentation::CommandLineResult parsed =
+      Presentation::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.Ok()) {
+    std::fprintf(stderr, "brindlemoor: %s\n", parsed.Error.c_str());
+    return UsageExit;
+  }
+  const Presentation::CommandLineOptions& opt = parsed.Options;
+  if (opt.Help) {
+    std::fputs(Presentation::CommandLineUsage().c_str(), stdout);
+    return 0;
+  }
+
+  std::vector<Presentation::ScriptedPress> presses;
+  if (opt.InputPath) {
+    std::string text;
+    if (!ReadFile(*opt.InputPath, text)) {
+      std::fprintf(stderr, "brindlemoor: --input: cannot read '%s'\n", opt.InputPath->c_str());
+      return UsageExit;
+    }
+    Presentation::PressScriptResult script = Presentation::ParsePressScript(text);
+    if (!script.Ok()) {
+      std::fprintf(stderr, "brindlemoor: --input %s: %s\n", opt.InputPath->c_str(), script.Error.c_str());
+      return UsageExit;
+    }
+    presses = std::move(script.Presses);
+  }
+
+  if (!opt.Headless && !DisplayAvailable()) {
+    std::fprintf(stderr, "brindlemoor: no display to open a window on; run with --headless\n");
+    return UsageExit;
+  }
+
+  Engine::ApplicationOptions ao;
+  ao.Headless = opt.Headless;
+  ao.Width = opt.Width.value_or(0);
+  ao.Height = opt.Height.value_or(0);
+  ao.FixedDeltaTime = opt.FixedDt.value_or(opt.Headless ? HeadlessFrameTime : 0.0f);
+  if (opt.DataDir) ao.DataDir = fs::path(*opt.DataDir);
+  ao.ResourceRoot = FindResourceRoot();
+
+  Engine::Application app(ao);
+  if (!app.Ok()) {
+    if (opt.Headless) {
+      std::fprintf(stderr, "brindlemoor: cannot start headless: %s\n", app.InitError().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "brindlemoor: cannot open a window (%s); run with --headless\n", app.InitError().c_str());
+    return UsageExit;
+  }
+
+  auto scene = std::make_unique<Engine::Scene>();
+  Presentation::GameBootstrap::SetSessionSeed(opt.Seed);
+  // A failed start-up is reported by the engine (stderr, and drawn in the window); the loop runs on.
+  Engine::GameObject::Create("GameBootstrap")->AddComponent<Presentation::GameBootstrap>();
+
+  std::size_t nextPress = 0;
+  for (int frame = 0; !opt.Frames || frame < *opt.Frames; ++frame) {
+    for (; nextPress < presses.size() && presses[nextPress].Frame <= frame; ++nextPress) {
+      Engine::EventInjector::Click(static_cast<int>(presses[nextPress].X), static_cast<int>(presses[nextPress].Y));
+    }
+    if (!app.StepFrame()) break;
+  }
+
+  int status = 0;
+  if (opt.ScreenshotPath && !app.SaveScreenshot(*opt.ScreenshotPath)) {
+    std::fprintf(stderr, "brindlemoor: could not write the screenshot '%s'\n", opt.ScreenshotPath->c_str());
+    status = 1;
+  }
+  // A headless run is a check: any error the engine caught fails it.
+  if (opt.Headless && Engine::ErrorBoundary::Count() > 0) status = 1;
+  // The scene and the sprites go before the renderer their textures live on.
+  scene.reset();
+  Presentation::AtlasRegistry::ResetInstance();
+  return status;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Brindlemoor::Presentation {
+
+// One scripted press: at the start of frame Frame (0 = the first frame), a tap at (X, Y) in
+// window pixels, origin at the window's top-left corner.
+struct ScriptedPress {
+  int Frame = 0;
+  float X = 0.0f;
+  float Y = 0.0f;
+};
+
+// The game's command line: tooling for runs without a person (tests, screenshots, CI).
+struct CommandLineOptions {
+  bool Headless = false;
+  bool Help = false;
+  std::optional<int> Frames;       // stop after this many frames
+  std::optional<float> FixedDt;    // fixed frame time in seconds
+  std::optional<std::string> ScreenshotPath;
+  std::optional<int> Width;        // window (or headless) size in pixels
+  std::optional<int> Height;
+  std::optional<std::string> DataDir;  // where the settings store lives
+  int Seed = 0;                        // workers' seed; 0 = unpredictable
+  std::optional<std::string> InputPath;
+};
+
+struct CommandLineResult {
+  CommandLineOptions Options;
+  // Empty when the line parsed; otherwise one line saying what is wrong.
+  std::string Error;
+  bool Ok() const { return Error.empty(); }
+};
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text printed by --help.
+std::string CommandLineUsage();
+
+struct PressScriptResult {
+  std::vector<ScriptedPress> Presses;  // sorted by frame, file order within a frame
+  std::string Error;                   // "line N: ..." for the first bad line
+  bool Ok() const { return Error.empty(); }
+};
+
+// Lines "frame, x, y" (commas or spaces); blank lines and lines starting with '#' are skipped.
+PressScriptResult ParsePressScript(const std::string& text);
+
+}  // namespace Brindlemoor::Presentation

@@ -1,0 +1,346 @@
+#include "presentation/shell/GameBootstrap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <span>
+
+#include "core/board/BoardLayoutMath.h"
+#include "core/values/Errors.h"
+#include "core/values/GamePalette.h"
+#include "engine/platform/KeyValueStore.h"
+#include "engine/platform/Resources.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/Time.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/EventSystem.h"
+#include "presentation/shell/AtlasRegistry.h"
+
+namespace Brindlemoor::Presentation {
+
+namespace {
+
+constexpr const char* BackgroundSpriteName = "KX_主游戏模块_主游戏_背景";
+constexpr Engine::Vector3 CameraHome{540.0f, 960.0f, -100.0f};
+// The picture overhangs the design by 30 on each side and 40 above and below.
+constexpr float BackgroundCoverWidth = 1140.0f;
+constexpr float BackgroundCoverExtraHeight = 80.0f;
+constexpr float BackgroundZ = 5.0f;
+constexpr int BackgroundSortingOrder = -30;
+
+Engine::KeyValueStore& Store() { return Engine::KeyValueStore::Current(); }
+
+// Two NaNs count as the same value, so a platform reporting a NaN safe area does not rebind
+// every frame.
+bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Level numbers only grow; the largest one stays the largest instead of wrapping negative.
+int NextLevelNumber(int level) { return level == INT_MAX ? INT_MAX : level + 1; }
+
+}  // namespace
+
+void GameBootstrap::Awake() {
+  _instance = this;
+  InitializeGame();
+}
+
+void GameBootstrap::InitializeGame() {
+  if (_session) return;
+
+  AtlasRegistry::Instance().EnsureInitialized();
+
+  if (const auto palette = Engine::Resources::LoadText("Config/palette")) Core::GamePalette::LoadFromJson(*palette);
+
+  if (const auto artText = Engine::Resources::LoadText("Config/KX_美术配置")) {
+    _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::FromJson(*artText));
+  } else {
+    _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::Default());
+  }
+
+  const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle");
+  if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
+  _levelStore = std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
+  _session = std::make_unique<Core::GameSessionController>(*_levelStore, _art.get(), _sessionSeed);
+
+  EnsureCamera();
+  EnsureEventSystem();
+  BuildBackgroundLayers();
+  RefreshResponsiveLayout();
+
+  _audioController = FindOrCreate<AudioController>("AudioController");
+  _boardRenderer = FindOrCreate<BoardRendererType>("BoardRenderer");
+  _trainView = FindOrCreate<TrainViewType>("TrainView");
+  _workerPoolView = FindOrCreate<WorkerPoolViewType>("WorkerPoolView");
+  _trayAndWarehouse = FindOrCreate<TrayAndWarehouseViewType>("TrayAndWarehouseView");
+  _inputHandler = FindOrCreate<GameInputHandler>("GameInputHandler");
+  _hudController = FindOrCreate<GameHudControllerType>("GameHudController");
+
+  WireSessionEvents();
+
+  _hudController->Bind(_session.get(), _audioController, this);
+  _hudController->ApplySafeAreaLayout(_activeLayout);
+
+  Engine::KeyValueStore& store = Store();
+  if (store.GetInt(KeySaveVersion, 1) <= 1) {
+    store.SetInt(KeySaveVersion, SaveVersion);
+    store.SetInt(KeyGroup, FirstGroup);
+    store.SetInt(KeyLevel, FirstLevel);
+    store.Save();
+  }
+  const int group = store.GetInt(KeyGroup, FirstGroup);
+  const int level = store.GetInt(KeyLevel, FirstLevel);
+
+  _session->Hamal().ManualSpeedMultiplier = store.GetInt(KeySpeed2x, 0) == 1 ? 2.0f : 1.0f;
+
+  StartStoredLevel(group, level);
+  _audioController->StartBgm();
+}
+
+template <class T>
+T* GameBootstrap::FindOrCreate(const std::string& objName) {
+  if (T* found = Engine::Scene::Current()->FindFirst<T>()) return found;
+  Engine::GameObject* go = Engine::GameObject::Create(objName, Owner());
+  return go->AddComponent<T>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored progress and level changes
+
+void GameBootstrap::StoreProgress(int groupId, int levelNum) {
+  Engine::KeyValueStore& store = Store();
+  store.SetInt(KeyGroup, groupId);
+  store.SetInt(KeyLevel, levelNum);
+  store.Save();
+}
+
+void GameBootstrap::StartLevel(int groupId, int levelNum) {
+  // Stored as asked; the session normalises the numbers again on every read.
+  StoreProgress(groupId, levelNum);
+  if (_hudController != nullptr) _hudController->HideModals();
+  if (!_session) return;
+  const Core::LevelConfigData* before = _session->CurrentLevelConfig();
+  try {
+    _session->StartLevel(groupId, levelNum);
+  } catch (...) {
+    // A level that did not load must not stay stored: the next start-up would fail on it again.
+    if (_session->CurrentLevelConfig() == before && _lastLoadedRequest) {
+      StoreProgress(_lastLoadedRequest->first, _lastLoadedRequest->second);
+    }
+    throw;
+  }
+  _lastLoadedRequest = std::make_pair(groupId, levelNum);
+}
+
+void GameBootstrap::StartStoredLevel(int groupId, int levelNum) {
+  try {
+    StartLevel(groupId, levelNum);
+    return;
+  } catch (const std::exception& e) {
+    // Only a level that failed to load falls back; anything else is a fault to report.
+    if (_session->CurrentLevelConfig() != nullptr) throw;
+    std::fprintf(stderr, "brindlemoor: stored level (group %d, level %d) does not load (%s); starting group %d level %d\n",
+                 groupId, levelNum, e.what(), FirstGroup, FirstLevel);
+  }
+  StartLevel(FirstGroup, FirstLevel);
+}
+
+void GameBootstrap::LoadNextLevel() {
+  if (!_session) return;
+  StartLevel(_session->CurrentGroupId(), NextLevelNumber(_session->CurrentLevelNumber()));
+}
+
+void GameBootstrap::ToggleSpeedAndSave() {
+  if (!_session) return;
+  const bool doubled = _session->ToggleSpeedBoost();
+  Store().SetInt(KeySpeed2x, doubled ? 1 : 0);
+  Store().Save();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame drive
+
+void GameBootstrap::Update() {
+  const int w = Engine::Screen::Width();
+  const int h = Engine::Screen::Height();
+  const Engine::Rect safe = Engine::Screen::SafeArea();
+  const bool changed = w != _lastScreenW || h != _lastScreenH || !SameFloat(safe.X, _lastSafeArea.X) ||
+                       !SameFloat(safe.Y, _lastSafeArea.Y) || !SameFloat(safe.Width, _lastSafeArea.Width) ||
+                       !SameFloat(safe.Height, _lastSafeArea.Height);
+  if (changed) {
+    if (_session && _session->CurrentLevelConfig() != nullptr) {
+      BindViewsToCurrentLevel();
+    } else {
+      RefreshResponsiveLayout();
+    }
+  }
+
+  if (_session && !_isPaused) {
+    HandOverSlotPointsIfTrayChanged();
+    _session->Tick(std::min(Engine::Time::DeltaTime(), MaxFrameTime));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding and the session's geometry
+
+void GameBootstrap::BindViewsToCurrentLevel() {
+  RefreshResponsiveLayout();
+  const PlayfieldLayout layout = _activeLayout;
+
+  const Core::BoardModel& board = _session->Board();
+  _activeBoardTransform =
+      Core::BoardLayoutMath::BuildPixelBoardTransform(board.Rows(), board.Cols(), layout.BoardWidth, layout.BoardHeight,
+                                                      layout.BoardWidth, layout.BoardHeight, &_session->Art());
+
+  _trainView->BuildVisuals(_session.get(), layout.TrackCenterY);
+  _trayAndWarehouse->Bind(_session.get(), layout.TrayCenterY, layout.WarehouseFrontRowY, layout.WarehouseRowStepY);
+  _workerPoolView->Bind(_session.get());
+  _boardRenderer->Bind(_session.get(), _activeBoardTransform, layout.BoardOrigin);
+
+  _carriageDrops = _trainView->GetCarriageDropWorldPositions();
+  _carriageInteriors = _trainView->GetCarriageInteriorWorldPositions();
+  _bridgeSouth = _trainView->GetBridgeSouthWorld();
+  _bridgeNorth = _trainView->GetBridgeNorthWorld();
+  HandOverGeometry();
+
+  _inputHandler->Bind(_mainCam.Get(), _session.get(), _trayAndWarehouse, _activeBoardTransform, layout.BoardOrigin);
+
+  if (_hudController != nullptr) {
+    _hudController->ApplySafeAreaLayout(layout);
+    _hudController->RefreshUI(true);
+  }
+  ++_bindCount;
+}
+
+void GameBootstrap::HandOverGeometry() {
+  const std::vector<Core::Float2> slots = _trayAndWarehouse->GetSlotWorldPositions();
+  _session->ConfigureGeometry(_activeBoardTransform, _activeLayout.BoardOrigin, &slots, &_carriageDrops,
+                              &_carriageInteriors, _bridgeSouth, _bridgeNorth);
+  _handedOverSlotCount = _session->Ops().AvailableSlotCount;
+}
+
+void GameBootstrap::HandOverSlotPointsIfTrayChanged() {
+  if (_session->CurrentLevelConfig() == nullptr || _handedOverSlotCount < 0) return;
+  if (_session->Ops().AvailableSlotCount == _handedOverSlotCount) return;
+  // A slot bought mid-level: lay the tray out now and hand its points over before the tick, so
+  // the new slot's workers start from the slot and not from wherever an old layout left it.
+  _trayAndWarehouse->RebuildTraySlots();
+  HandOverGeometry();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event wiring
+
+void GameBootstrap::WireSessionEvents() {
+  Core::GameSessionController& s = *_session;
+  s.OnPlaySfx.Add([this](const std::string& key) {
+    if (_audioController != nullptr) _audioController->PlaySfx(key);
+  });
+  s.OnToast.Add([this](const std::string& text) {
+    if (_hudController != nullptr) _hudController->ShowToast(text);
+  });
+  s.OnKeyMatchedLock.Add([this](const Core::KeyLockMatchRequest& req, int lockUnitId) {
+    const Engine::Vector3 target = _trayAndWarehouse->GetLockWorldPosOrDefault(lockUnitId);
+    _boardRenderer->PlayKeyFlyAnim(req, target);
+  });
+  auto previous = s.Board().OnPipeReplenished;
+  s.Board().OnPipeReplenished = [previous, this](const Core::PipeEmissionEvent& ev) {
+    if (previous) previous(ev);
+    _boardRenderer->PlayPipeEmitAnim(ev);
+  };
+  s.OnSuperPigClearedCells.Add([this](const std::vector<Core::GridCoord>& cells, int color) {
+    _boardRenderer->PlaySuperPigBarrage(cells, color);
+  });
+  s.OnReviveExecuted.Add(
+      [this](const std::vector<Core::ReviveEntry>& entries) { _trayAndWarehouse->PlayReviveBullets(entries); });
+  s.OnUnitShook.Add([this](int unitId) { _trayAndWarehouse->TriggerShakeSingle(unitId); });
+  s.OnLevelWon.Add([this]() {
+    // Stored before the panel shows: a player who quits on the win panel resumes at the next level.
+    StoreProgress(_session->CurrentGroupId(), NextLevelNumber(_session->CurrentLevelNumber()));
+    if (_hudController != nullptr) _hudController->ShowWinModal();
+  });
+  s.OnLevelFailed.Add([this]() {
+    if (_hudController != nullptr) _hudController->ShowFailModal();
+  });
+  s.OnLevelStarted.Add([this]() { BindViewsToCurrentLevel(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout, camera, event system, background
+
+void GameBootstrap::RefreshResponsiveLayout() {
+  _lastScreenW = Engine::Screen::Width();
+  _lastScreenH = Engine::Screen::Height();
+  _lastSafeArea = Engine::Screen::SafeArea();
+  _activeLayout = ComputePlayfieldLayout();
+  UpdateCameraFraming();
+  UpdateBackgroundLayout();
+  if (_hudController != nullptr) _hudController->ApplySafeAreaLayout(_activeLayout);
+}
+
+void GameBootstrap::EnsureCamera() {
+  Engine::Camera* cam = Engine::Camera::Main();
+  if (cam == nullptr) {
+    Engine::GameObject* go = Engine::GameObject::Create("Main Camera");
+    cam = go->AddComponent<Engine::Camera>();
+  }
+  cam->Owner()->SetWorldPosition(CameraHome);
+  cam->BackgroundColor = Engine::Color::FromBytes(223, 202, 191, 255);
+  cam->NearClipPlane = 0.1f;
+  cam->FarClipPlane = 500.0f;
+  _mainCam = cam;
+  UpdateCameraFraming();
+}
+
+void GameBootstrap::UpdateCameraFraming() {
+  Engine::Camera* cam = _mainCam.Get();
+  if (cam == nullptr) return;
+  const float v = _activeLayout.VisibleHeight;
+  const float size = v > 100.0f ? v / 2.0f : 960.0f;
+  cam->OrthographicSize = size;
+  cam->Owner()->SetWorldPosition(Engine::Vector3(540.0f, size, CameraHome.Z));
+}
+
+void GameBootstrap::EnsureEventSystem() {
+  if (Engine::EventSystem::Current() != nullptr) return;
+  Engine::GameObject::Create("EventSystem")->AddComponent<Engine::EventSystem>();
+}
+
+void GameBootstrap::BuildBackgroundLayers() {
+  if (_bgRoot) return;
+  _bgRoot = Engine::GameObject::Create("BackgroundLayers", Owner());
+  _bgMainSprite = AtlasRegistry::Instance().GetSprite(BackgroundSpriteName);
+  if (_bgMainSprite != nullptr) {
+    _bgMainGo = CreateBgSprite("BgMain", _bgMainSprite, Engine::Vector3(540.0f, 960.0f, BackgroundZ), 1.0f,
+                               BackgroundSortingOrder);
+  }
+  UpdateBackgroundLayout();
+}
+
+Engine::GameObject* GameBootstrap::CreateBgSprite(const std::string& nm, Engine::Sprite* sp, Engine::Vector3 pos,
+                                                  float scale, int sortingOrder) {
+  Engine::GameObject* go = Engine::GameObject::Create(nm, _bgRoot.Get());
+  go->SetWorldPosition(pos);
+  go->SetLocalScale(Engine::Vector3(scale, scale, scale));
+  auto* sr = go->AddComponent<Engine::SpriteRenderer>();
+  sr->Sprite = sp;
+  sr->Material = AtlasRegistry::Instance().UnlitSpriteMaterial();
+  sr->SortingOrder = sortingOrder;
+  return go;
+}
+
+void GameBootstrap::UpdateBackgroundLayout() {
+  Engine::GameObject* go = _bgMainGo.Get();
+  if (go == nullptr || _bgMainSprite == nullptr) return;
+  const float v = _activeLayout.VisibleHeight;
+  const float h = v > 100.0f ? v : 1920.0f;
+  go->SetWorldPosition(Engine::Vector3(540.0f, h / 2.0f, BackgroundZ));
+  const float sw = std::max(1.0f, _bgMainSprite->TextureRect.Width);
+  const float sh = std::max(1.0f, _bgMainSprite->TextureRect.Height);
+  go->SetLocalScale(Engine::Vector3(BackgroundCoverWidth / sw, (h + BackgroundCoverExtraHeight) / sh, 1.0f));
+}
+
+}  // namespace Brindlemoor::Presentation

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/board/BoardTransform.h"
+#include "core/session/GameSessionController.h"
+#include "core/values/ArtConfigData.h"
+#include "core/values/Float2.h"
+#include "core/values/ZipLevelStore.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Sprite.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Math.h"
+#include "engine/scene/Ref.h"
+#include "presentation/shell/AudioController.h"
+#include "presentation/shell/GameInputHandler.h"
+#include "presentation/shell/IHudHost.h"
+#include "presentation/shell/PlayfieldLayout.h"
+#include "presentation/shell/ViewTypes.h"
+
+namespace Brindlemoor::Presentation {
+
+// The one component the scene must hold: its creation starts the game (resources, the session,
+// camera, background, the other components, event wiring, stored progress, the first level);
+// every frame it watches the screen and advances the session. It owns the session for the
+// life of the program.
+class GameBootstrap : public Engine::Component, public IHudHost {
+public:
+  static constexpr int DesignWidth = 1080;
+  static constexpr int DesignHeight = 1920;
+  static constexpr int DefaultBoardWidth = 886;
+  // Longest frame the session is advanced by: a stall (window drag, breakpoint) must not jump
+  // the workers across the board.
+  static constexpr float MaxFrameTime = 0.05f;
+  // Where a player without stored progress, or with progress that no longer loads, starts.
+  static constexpr int FirstGroup = 11;
+  static constexpr int FirstLevel = 1;
+  static constexpr int SaveVersion = 2;
+
+  // Stored settings.
+  static constexpr const char* KeySaveVersion = "kvr_save_ver";
+  static constexpr const char* KeyGroup = "kvr_group";
+  static constexpr const char* KeyLevel = "kvr_level";
+  static constexpr const char* KeySpeed2x = "kvr_speed2x";
+
+  // Set by the creation callback, before start-up runs; never cleared.
+  static GameBootstrap* Instance() { return _instance; }
+
+  // The workers' seed the session is made with; 0 gives an unpredictable one. Set before the
+  // bootstrap is added to the scene (the command line's --seed).
+  static void SetSessionSeed(int seed) { _sessionSeed = seed; }
+
+  void Awake() override;
+  void Update() override;
+  std::string TypeName() const override { return "GameBootstrap"; }
+
+  void InitializeGame();
+
+  // IHudHost
+  void StartLevel(int groupId, int levelNum) override;
+  void LoadNextLevel() override;
+  void ToggleSpeedAndSave() override;
+  bool IsPaused() const override { return _isPaused; }
+  void SetPaused(bool paused) override { _isPaused = paused; }
+
+  static PlayfieldLayout ComputePlayfieldLayout() { return Presentation::ComputePlayfieldLayout(); }
+
+  Core::GameSessionController* Session() const { return _session.get(); }
+  const Core::BoardTransform& ActiveBoardTransform() const { return _activeBoardTransform; }
+  const PlayfieldLayout& ActiveLayout() const { return _activeLayout; }
+
+  Engine::Camera* MainCamera() const { return _mainCam.Get(); }
+  BoardRendererType* GetBoardRenderer() const { return _boardRenderer; }
+  TrainViewType* GetTrainView() const { return _trainView; }
+  WorkerPoolViewType* GetWorkerPoolView() const { return _workerPoolView; }
+  TrayAndWarehouseViewType* GetTrayAndWarehouseView() const { return _trayAndWarehouse; }
+  GameInputHandler* GetInputHandler() const { return _inputHandler; }
+  AudioController* GetAudioController() const { return _audioController; }
+  GameHudControllerType* GetHudController() const { return _hudController; }
+  Engine::GameObject* BackgroundMain() const { return _bgMainGo.Get(); }
+
+  // How many times the views were bound to a level (tests watch rebinding).
+  int BindCount() const { return _bindCount; }
+
+private:
+  template <class T>
+  T* FindOrCreate(const std::string& objName);
+
+  void WireSessionEvents();
+  void BindViewsToCurrentLevel();
+  // Hands the session the tray's slot points again when the tray grew mid-level.
+  void HandOverSlotPointsIfTrayChanged();
+  void HandOverGeometry();
+  void StartStoredLevel(int groupId, int levelNum);
+  void StoreProgress(int groupId, int levelNum);
+
+  // Layout, camera, background.
+  void RefreshResponsiveLayout();
+  void EnsureCamera();
+  void UpdateCameraFraming();
+  void EnsureEventSystem();
+  void BuildBackgroundLayers();
+  void UpdateBackgroundLayout();
+  Engine::GameObject* CreateBgSprite(const std::string& nm, Engine::Sprite* sp, Engine::Vector3 pos, float scale,
+                                     int sortingOrder);
+
+  static inline GameBootstrap* _instance = nullptr;
+  static inline int _sessionSeed = 0;
+
+  Engine::Ref<Engine::Camera> _mainCam;
+  BoardRendererType* _boardRenderer = nullptr;
+  TrainViewType* _trainView = nullptr;
+  WorkerPoolViewType* _workerPoolView = nullptr;
+  TrayAndWarehouseViewType* _trayAndWarehouse = nullptr;
+  GameInputHandler* _inputHandler = nullptr;
+  AudioController* _audioController = nullptr;
+  GameHudControllerType* _hudController = nullptr;
+
+  // The store and the art values outlive the session that reads them.
+  std::unique_ptr<Core::ZipLevelStore> _levelStore;
+  std::unique_ptr<Core::ArtConfigData> _art;
+  std::unique_ptr<Core::GameSessionController> _session;
+  Core::BoardTransform _activeBoardTransform;
+  PlayfieldLayout _activeLayout;
+  bool _isPaused = false;
+
+  Engine::Ref<Engine::GameObject> _bgRoot;
+  Engine::Ref<Engine::GameObject> _bgMainGo;
+  Engine::Sprite* _bgMainSprite = nullptr;
+
+  int _lastScreenW = 0;
+  int _lastScreenH = 0;
+  Engine::Rect _lastSafeArea;
+
+  // The world points of the last hand-over; a tray that grew mid-level only changes the slots.
+  std::vector<Core::Float2> _carriageDrops;
+  std::vector<Core::Float2> _carriageInteriors;
+  Core::Float2 _bridgeSouth;
+  Core::Float2 _bridgeNorth;
+  int _handedOverSlotCount = -1;
+  // The group and level as last asked for by a start that loaded, to put back when a later one
+  // fails.
+  std::optional<std::pair<int, int>> _lastLoadedRequest;
+  int _bindCount = 0;
+};
+
+}  // namespace Brindlemoor::Presentation

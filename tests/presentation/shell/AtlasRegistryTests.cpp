@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/platform/Resources.h"
+#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/shell/TestPng.h"
+#include "support/ScratchFolder.h"
+
+namespace Brindlemoor::Presentation::Testing {
+namespace {
+
+using Brindlemoor::Testing::ScratchFolder;
+
+std::string Entry(const std::string& atlas, int x, int y, int w, int h, int aw, int ah) {
+  return "{\"atlas\":\"" + atlas + "\",\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y) +
+         ",\"w\":" + std::to_string(w) + ",\"h\":" + std::to_string(h) + ",\"aw\":" + std::to_string(aw) +
+         ",\"ah\":" + std::to_string(ah) + "}";
+}
+
+// A resource root of its own with a manifest; the registry under test is not the shared one.
+class AtlasRegistryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Engine::Resources::SetRoot(root.Path());
+    Engine::Resources::ClearCache();
+  }
+  void TearDown() override { Engine::Resources::ClearCache(); }
+  void Manifest(const std::string& members) { root.WriteFile("Art/sprite_manifest.json", "{" + members + "}"); }
+  void Png(const std::string& path, int w, int h) { root.WriteFile(path + ".png", SolidPng(w, h)); }
+
+  ScratchFolder root;
+  AtlasRegistry reg;
+};
+
+TEST_F(AtlasRegistryTest, EmptyNameGivesNothingWithoutInitialising) {
+  Manifest("\"a\":" + Entry("atl", 0, 0, 1, 1, 1, 1));
+  EXPECT_EQ(reg.GetSprite(""), nullptr);
+  EXPECT_EQ(reg.UnlitSpriteMaterial(), nullptr);
+  EXPECT_TRUE(reg.Entries().empty());
+}
+
+TEST_F(AtlasRegistryTest, SpritesComeFromTheirAtlasOrStandAlone) {
+  Manifest("\"a\":" + Entry("atl", 10, 20, 30, 40, 100, 200) + ",\"number\":5,\"solo\":[1]");
+  Png("Art/Atlases/atl", 100, 200);
+  Png("Art/Standalone/loose", 16, 8);
+  Png("Art/Standalone/a", 4, 4);  // a listed name never comes from here
+
+  Engine::Sprite* a = reg.GetSprite("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->TextureRect, (Engine::Rect{10, 20, 30, 40}));
+  EXPECT_EQ(a->Pivot, (Engine::Vector2{0.5f, 0.5f}));
+  EXPECT_EQ(a->PixelsPerUnit, 1.0f);
+  EXPECT_EQ(a->Name, "a");
+  EXPECT_EQ(a->Texture->Width(), 100);
+  EXPECT_EQ(reg.GetSprite("a"), a);
+  EXPECT_EQ(reg.Entries().size(), 1u);  // members that are not objects are skipped
+
+  Engine::Sprite* loose = reg.GetSprite("loose");
+  ASSERT_NE(loose, nullptr);
+  EXPECT_EQ(loose->TextureRect, (Engine::Rect{0, 0, 16, 8}));
+  EXPECT_EQ(reg.GetSprite("nowhere"), nullptr);
+  ASSERT_NE(reg.UnlitSpriteMaterial(), nullptr);
+  EXPECT_EQ(reg.UnlitSpriteMaterial()->ShaderName(), Engine::Shader::UnlitSprite);
+}
+
+TEST_F(AtlasRegistryTest, MissingAtlasIsLookedUpAgainLater) {
+  Manifest("\"a\":" + Entry("late", 0, 0, 8, 8, 8, 8));
+  EXPECT_EQ(reg.GetSprite("a"), nullptr);
+  EXPECT_EQ(reg.GetAtlasTexture("late"), nullptr);
+  Engine::Material* mat = reg.GetAtlasUnlitMaterial("late");
+  ASSERT_NE(mat, nullptr);
+  EXPECT_EQ(mat->MainTexture, nullptr);
+
+  Png("Art/Atlases/late", 8, 8);
+  EXPECT_NE(reg.GetSprite("a"), nullptr);
+  EXPECT_NE(reg.GetAtlasTexture("late"), nullptr);
+  // The material was made once, without texture, and stays so.
+  EXPECT_EQ(reg.GetAtlasUnlitMaterial("late"), mat);
+  EXPECT_EQ(mat->MainTexture, nullptr);
+  // A fresh atlas material shows its texture.
+  EXPECT_NE(reg.GetAtlasUnlitMaterial("late2"), nullptr);
+}
+
+TEST_F(AtlasRegistryTest, SlicedSpritesShareOneKeyPerRoundedBorder) {
+  Manifest("\"panel\":" + Entry("atl", 0, 0, 100, 100, 128, 128));
+  Png("Art/Atlases/atl", 128, 128);
+  Engine::Sprite* s1 = reg.GetSlicedSprite("panel", {42, 42, 42, 42});
+  ASSERT_NE(s1, nullptr);
+  EXPECT_EQ(s1->Name, "panel_sliced");
+  EXPECT_EQ(s1->Border, (Engine::Vector4{42, 42, 42, 42}));
+  EXPECT_NE(s1, reg.GetSprite("panel"));
+  EXPECT_EQ(reg.GetSlicedSprite("panel", {42.04f, 42, 42, 42}), s1);
+  Engine::Sprite* s2 = reg.GetSlicedSprite("panel", {42.5f, 42, 42, 42});
+  EXPECT_NE(s2, s1);
+  EXPECT_EQ(reg.GetSlicedSprite("missing", {1, 1, 1, 1}), nullptr);
+}
+
+TEST(AtlasRegistrySliceKey, NumbersHaveOneDecimalAtMostAndAPoint) {
+  EXPECT_EQ(AtlasRegistry::SliceKey("p", {42, 42.04f, 42.5f, 0}), "p|42,42,42.5,0");
+  // Halves round away from zero on the float's exact value; whole results drop the point.
+  EXPECT_EQ(AtlasRegistry::SliceKey("p", {0.25f, 1.96f, -1.25f, 12.75f}), "p|0.3,2,-1.3,12.8");
+  EXPECT_EQ(AtlasRegistry::SliceKey("p", {0.04f, -0.5f, 100000, 7.15f}), "p|0,-0.5,100000,7.2");
+}
+
+TEST_F(AtlasRegistryTest, UvRectFromTheManifestAlone) {
+  Manifest("\"a\":" + Entry("atl", 10, 20, 30, 40, 100, 200));
+  Engine::Rect uv;
+  float w = 0, h = 0;
+  std::string atlas = "x";
+  ASSERT_TRUE(reg.TryGetUVRect("a", uv, w, h, atlas));  // no texture needed
+  EXPECT_FLOAT_EQ(uv.X, 0.1f);
+  EXPECT_FLOAT_EQ(uv.Y, 0.1f);
+  EXPECT_FLOAT_EQ(uv.Width, 0.3f);
+  EXPECT_FLOAT_EQ(uv.Height, 0.2f);
+  EXPECT_EQ(w, 30.0f);
+  EXPECT_EQ(h, 40.0f);
+  EXPECT_EQ(atlas, "atl");
+
+  Png("Art/Standalone/solo", 4, 4);
+  EXPECT_FALSE(reg.TryGetUVRect("solo", uv, w, h, atlas));
+  EXPECT_EQ(uv, (Engine::Rect{0, 0, 1, 1}));
+  EXPECT_EQ(w, 64.0f);
+  EXPECT_EQ(h, 64.0f);
+  EXPECT_EQ(atlas, "");
+}
+
+TEST_F(AtlasRegistryTest, BrokenRectanglesGiveNoSpriteAndNoUvRect) {
+  Manifest("\"ok\":" + Entry("atl", 0, 0, 8, 8, 64, 64) +         //
+           ",\"zero_w\":" + Entry("atl", 0, 0, 0, 8, 64, 64) +    //
+           ",\"neg_h\":" + Entry("atl", 0, 0, 8, -8, 64, 64) +    //
+           ",\"zero_aw\":" + Entry("atl", 0, 0, 8, 8, 0, 64) +    //
+           ",\"past_right\":" + Entry("atl", 60, 0, 8, 8, 64, 64) +  //
+           ",\"below\":" + Entry("atl", 0, -1, 8, 8, 64, 64) +    //
+           ",\"overflow\":" + Entry("atl", 2147483647, 0, 8, 8, 64, 64) +
+           // Inside the atlas size the manifest claims, outside the real (32 wide) texture.
+           ",\"past_texture\":" + Entry("atl", 40, 0, 8, 8, 64, 64));
+  Png("Art/Atlases/atl", 32, 64);
+  EXPECT_NE(reg.GetSprite("ok"), nullptr);
+  for (const char* name : {"zero_w", "neg_h", "zero_aw", "past_right", "below", "overflow", "past_texture"}) {
+    EXPECT_EQ(reg.GetSprite(name), nullptr) << name;
+  }
+  Engine::Rect uv;
+  float w = 0, h = 0;
+  std::string atlas;
+  for (const char* name : {"zero_w", "neg_h", "zero_aw", "past_right", "below", "overflow"}) {
+    EXPECT_FALSE(reg.TryGetUVRect(name, uv, w, h, atlas)) << name;
+    EXPECT_TRUE(std::isfinite(uv.X) && std::isfinite(uv.Width)) << name;
+  }
+}
+
+TEST_F(AtlasRegistryTest, EntryWithoutAKeyStopsTheReadingOnce) {
+  Manifest("\"first\":" + Entry("atl", 0, 0, 8, 8, 8, 8) +
+           ",\"broken\":{\"atlas\":\"atl\",\"x\":0,\"y\":0,\"w\":8,\"h\":8,\"aw\":8}"
+           ",\"after\":" + Entry("atl", 0, 0, 8, 8, 8, 8));
+  EXPECT_ANY_THROW(reg.EnsureInitialized());
+  EXPECT_NE(reg.UnlitSpriteMaterial(), nullptr);  // made before the manifest
+  EXPECT_EQ(reg.Entries().count("first"), 1u);
+  EXPECT_EQ(reg.Entries().count("after"), 0u);
+  EXPECT_NO_THROW(reg.EnsureInitialized());
+  EXPECT_NO_THROW(reg.GetSprite("after"));
+}
+
+TEST_F(AtlasRegistryTest, TintMaterialFromItsTemplateOrTheShader) {
+  root.WriteFile("Materials/AntTintV2Mat.mat", "shader Brindlemoor/AntTintV2\ncolor _MulColor 1 0 0 1\n");
+  reg.EnsureInitialized();
+  ASSERT_NE(reg.AntTintMaterial(), nullptr);
+  EXPECT_TRUE(reg.AntTintMaterial()->IsTint());
+  EXPECT_EQ(reg.AntTintMaterial()->GetColor("_MulColor"), (Engine::Color{1, 0, 0, 1}));
+
+  ScratchFolder bare;
+  Engine::Resources::SetRoot(bare.Path());
+  AtlasRegistry withoutTemplate;
+  withoutTemplate.EnsureInitialized();
+  ASSERT_NE(withoutTemplate.AntTintMaterial(), nullptr);
+  EXPECT_EQ(withoutTemplate.AntTintMaterial()->ShaderName(), Engine::Shader::AntTint);
+}
+
+}  // namespace
+}  // namespace Brindlemoor::Presentation::Testing
