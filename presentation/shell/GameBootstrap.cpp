@@ -242,9 +242,13 @@ void GameBootstrap::WireSessionEvents() {
   s.OnToast.Add([this](const std::string& text) {
     if (_hudController != nullptr) _hudController->ShowToast(text);
   });
+  // A key matched while a level starts flies once the views are bound; the board drawing then
+  // asks the new tray layout where the lock stands.
+  _boardRenderer->SetLockPositionLookup(
+      [this](int lockUnitId) { return _trayAndWarehouse->GetLockWorldPosOrDefault(lockUnitId); });
   s.OnKeyMatchedLock.Add([this](const Core::KeyLockMatchRequest& req, int lockUnitId) {
     const Engine::Vector3 target = _trayAndWarehouse->GetLockWorldPosOrDefault(lockUnitId);
-    _boardRenderer->PlayKeyFlyAnim(req, target);
+    _boardRenderer->PlayKeyFlyAnim(req, target, lockUnitId);
   });
   auto previous = s.Board().OnPipeReplenished;
   s.Board().OnPipeReplenished = [previous, this](const Core::PipeEmissionEvent& ev) {

@@ -1,14 +1,18 @@
 #pragma once
 // The world views and the HUD as the bootstrap and the input see them.
 
-#include "presentation/shell/StandIns.h"
+#include "presentation/hud/GameHudController.h"
+#include "presentation/views/BoardRenderer.h"
+#include "presentation/views/TrainView.h"
+#include "presentation/views/TrayAndWarehouseView.h"
+#include "presentation/views/WorkerPoolView.h"
 
 namespace Brindlemoor::Presentation {
 
-using BoardRendererType = StandIn::BoardRenderer;
-using TrainViewType = StandIn::TrainView;
-using WorkerPoolViewType = StandIn::WorkerPoolView;
-using TrayAndWarehouseViewType = StandIn::TrayAndWarehouseView;
-using GameHudControllerType = StandIn::GameHudController;
+using BoardRendererType = BoardRenderer;
+using TrainViewType = TrainView;
+using WorkerPoolViewType = WorkerPoolView;
+using TrayAndWarehouseViewType = TrayAndWarehouseView;
+using GameHudControllerType = GameHudController;
 
 }  // namespace Brindlemoor::Presentation
