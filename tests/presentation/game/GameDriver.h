@@ -46,18 +46,19 @@ inline std::filesystem::path ScreenshotFolder() {
 class Game {
 public:
   // The store folder outlives the game, so a second Game on it is the program started again.
-  explicit Game(const std::string& storeFolder, int width = 540, int height = 960) {
+  // resourceRoot empty: the built resources.
+  explicit Game(const std::string& storeFolder, const std::string& resourceRoot = "") {
     Engine::Screen::SetSafeAreaOverride(std::nullopt);
     Engine::Screen::SetSizeOverride(std::nullopt);
     Engine::ErrorBoundary::ResetCount();
     AtlasRegistry::ResetInstance();
     Engine::ApplicationOptions ao;
     ao.Headless = true;
-    ao.Width = width;
-    ao.Height = height;
+    ao.Width = 540;
+    ao.Height = 960;
     ao.FixedDeltaTime = FrameTime;
     ao.DataDir = std::filesystem::path(storeFolder);
-    ao.ResourceRoot = Brindlemoor::Testing::BuiltResourcePath("");
+    ao.ResourceRoot = resourceRoot.empty() ? Brindlemoor::Testing::BuiltResourcePath("") : resourceRoot;
     App = std::make_unique<Engine::Application>(ao);
     SceneHolder = std::make_unique<Engine::Scene>();
     GameBootstrap::SetSessionSeed(GameSeed);
