@@ -71,12 +71,12 @@ void GameBootstrap::InitializeGame() {
   RefreshResponsiveLayout();
 
   _audioController = FindOrCreate<AudioController>("AudioController");
-  _boardRenderer = FindOrCreate<BoardRendererType>("BoardRenderer");
-  _trainView = FindOrCreate<TrainViewType>("TrainView");
-  _workerPoolView = FindOrCreate<WorkerPoolViewType>("WorkerPoolView");
-  _trayAndWarehouse = FindOrCreate<TrayAndWarehouseViewType>("TrayAndWarehouseView");
+  _boardRenderer = FindOrCreate<BoardRenderer>("BoardRenderer");
+  _trainView = FindOrCreate<TrainView>("TrainView");
+  _workerPoolView = FindOrCreate<WorkerPoolView>("WorkerPoolView");
+  _trayAndWarehouse = FindOrCreate<TrayAndWarehouseView>("TrayAndWarehouseView");
   _inputHandler = FindOrCreate<GameInputHandler>("GameInputHandler");
-  _hudController = FindOrCreate<GameHudControllerType>("GameHudController");
+  _hudController = FindOrCreate<GameHudController>("GameHudController");
 
   WireSessionEvents();
 

@@ -20,7 +20,11 @@
 #include "presentation/shell/GameInputHandler.h"
 #include "presentation/shell/IHudHost.h"
 #include "presentation/shell/PlayfieldLayout.h"
-#include "presentation/shell/ViewTypes.h"
+#include "presentation/hud/GameHudController.h"
+#include "presentation/views/BoardRenderer.h"
+#include "presentation/views/TrainView.h"
+#include "presentation/views/TrayAndWarehouseView.h"
+#include "presentation/views/WorkerPoolView.h"
 
 namespace Brindlemoor::Presentation {
 
@@ -74,13 +78,13 @@ public:
   const PlayfieldLayout& ActiveLayout() const { return _activeLayout; }
 
   Engine::Camera* MainCamera() const { return _mainCam.Get(); }
-  BoardRendererType* GetBoardRenderer() const { return _boardRenderer; }
-  TrainViewType* GetTrainView() const { return _trainView; }
-  WorkerPoolViewType* GetWorkerPoolView() const { return _workerPoolView; }
-  TrayAndWarehouseViewType* GetTrayAndWarehouseView() const { return _trayAndWarehouse; }
+  BoardRenderer* GetBoardRenderer() const { return _boardRenderer; }
+  TrainView* GetTrainView() const { return _trainView; }
+  WorkerPoolView* GetWorkerPoolView() const { return _workerPoolView; }
+  TrayAndWarehouseView* GetTrayAndWarehouseView() const { return _trayAndWarehouse; }
   GameInputHandler* GetInputHandler() const { return _inputHandler; }
   AudioController* GetAudioController() const { return _audioController; }
-  GameHudControllerType* GetHudController() const { return _hudController; }
+  GameHudController* GetHudController() const { return _hudController; }
   Engine::GameObject* BackgroundMain() const { return _bgMainGo.Get(); }
 
   // How many times the views were bound to a level (tests watch rebinding).
@@ -112,13 +116,13 @@ private:
   static inline int _sessionSeed = 0;
 
   Engine::Ref<Engine::Camera> _mainCam;
-  BoardRendererType* _boardRenderer = nullptr;
-  TrainViewType* _trainView = nullptr;
-  WorkerPoolViewType* _workerPoolView = nullptr;
-  TrayAndWarehouseViewType* _trayAndWarehouse = nullptr;
+  BoardRenderer* _boardRenderer = nullptr;
+  TrainView* _trainView = nullptr;
+  WorkerPoolView* _workerPoolView = nullptr;
+  TrayAndWarehouseView* _trayAndWarehouse = nullptr;
   GameInputHandler* _inputHandler = nullptr;
   AudioController* _audioController = nullptr;
-  GameHudControllerType* _hudController = nullptr;
+  GameHudController* _hudController = nullptr;
 
   // The store and the art values outlive the session that reads them.
   std::unique_ptr<Core::ZipLevelStore> _levelStore;

@@ -7,6 +7,7 @@
 #include "engine/platform/Input.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/EventSystem.h"
+#include "presentation/views/TrayAndWarehouseView.h"
 
 namespace Brindlemoor::Presentation {
 
@@ -22,7 +23,7 @@ double RoundHalfToEven(double v) {
 }  // namespace
 
 void GameInputHandler::Bind(Engine::Camera* cam, Core::GameSessionController* session,
-                            TrayAndWarehouseViewType* trayAndWarehouse, const Core::BoardTransform& boardTransform,
+                            TrayAndWarehouseView* trayAndWarehouse, const Core::BoardTransform& boardTransform,
                             Core::Float2 boardAreaOrigin) {
   _cam = cam;
   _session = session;

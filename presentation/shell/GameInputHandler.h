@@ -9,16 +9,21 @@
 #include "engine/scene/Ref.h"
 
 #include <optional>
+#include <string>
 
-#include "presentation/shell/ViewTypes.h"
+namespace Brindlemoor::Core {
+class GameSessionController;
+}
 
 namespace Brindlemoor::Presentation {
+
+class TrayAndWarehouseView;
 
 // Turns the player's presses on the world (not on the HUD) into calls on the session: buy a
 // tray slot, aim the super pig, or tap a warehouse unit. It never changes a model itself.
 class GameInputHandler : public Engine::Component {
 public:
-  void Bind(Engine::Camera* cam, Core::GameSessionController* session, TrayAndWarehouseViewType* trayAndWarehouse,
+  void Bind(Engine::Camera* cam, Core::GameSessionController* session, TrayAndWarehouseView* trayAndWarehouse,
             const Core::BoardTransform& boardTransform, Core::Float2 boardAreaOrigin);
 
   // Screen pixels, origin bottom-left.
@@ -39,7 +44,7 @@ private:
 
   Engine::Ref<Engine::Camera> _cam;
   Core::GameSessionController* _session = nullptr;
-  TrayAndWarehouseViewType* _trayAndWarehouse = nullptr;
+  TrayAndWarehouseView* _trayAndWarehouse = nullptr;
   Core::BoardTransform _boardTransform;
   Core::Float2 _boardAreaOrigin;
 };

@@ -87,7 +87,7 @@ class BoardRenderer : public Engine::Component {
   // workers' effective speed; a rebind or a new level does not end them.
   void PlayKeyFlyAnim(const Core::KeyLockMatchRequest& req, Engine::Vector3 targetWorldPos);
   // As above, naming the lock: a flight held over a level start asks the lock lookup again for
-  // its target once the views are bound (the lock then stands where the new level put it).
+  // its target once the views are bound, so it lands in the new level's layout.
   void PlayKeyFlyAnim(const Core::KeyLockMatchRequest& req, Engine::Vector3 targetWorldPos, int lockUnitId);
   void SetLockPositionLookup(std::function<Engine::Vector3(int lockUnitId)> lookup);
   void PlayPipeEmitAnim(const Core::PipeEmissionEvent& ev);

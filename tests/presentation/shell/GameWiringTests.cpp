@@ -85,7 +85,7 @@ TEST_F(GameWiring, PressOnAWarehouseUnitSendsItToTheTray) {
 
 TEST_F(GameWiring, ExpansionButtonBuysASlotOrShowsTheRefusal) {
   Start();
-  TrayAndWarehouseViewType* tray = game->Boot->GetTrayAndWarehouseView();
+  TrayAndWarehouseView* tray = game->Boot->GetTrayAndWarehouseView();
   ASSERT_TRUE(tray->ExpandButtonVisible());
   const int slots = game->Session().Ops().AvailableSlotCount;
   const int unit = FrontUnit();
@@ -103,7 +103,7 @@ TEST_F(GameWiring, ExpansionButtonBuysASlotOrShowsTheRefusal) {
 
 TEST_F(GameWiring, ButtonAndUnitRadiiOfATap) {
   Start();
-  TrayAndWarehouseViewType* tray = game->Boot->GetTrayAndWarehouseView();
+  TrayAndWarehouseView* tray = game->Boot->GetTrayAndWarehouseView();
   GameInputHandler* input = game->Boot->GetInputHandler();
   Core::GameSessionController& s = game->Session();
   s.Coins = 5000;
@@ -121,6 +121,25 @@ TEST_F(GameWiring, ButtonAndUnitRadiiOfATap) {
   EXPECT_EQ(s.Ops().GetUnit(unit)->State, Core::PigState::InWarehouse);
   input->HandleWorldTap({at.X - 73.9f, at.Y});
   EXPECT_NE(s.Ops().GetUnit(unit)->State, Core::PigState::InWarehouse);
+}
+
+TEST_F(GameWiring, SafeAreaChangeHandsTheNewTrayToTheWorkers) {
+  Start();
+  // 33 pixels at the bottom are 66 design units: the tray moves up by as much.
+  Engine::Screen::SetSafeAreaOverride(Engine::Rect{0, 33, 540, 927});
+  game->Step();
+  const float trayY = game->Boot->ActiveLayout().TrayCenterY;
+  ASSERT_NEAR(trayY, 760.0f, 0.001f);
+  Core::GameSessionController& s = game->Session();
+  ASSERT_TRUE(s.TryTapWarehouseUnit(FrontUnit(), false).Accepted);
+  for (int i = 0; i < 120 && s.Hamal().Workers().empty(); ++i) game->Step();
+  ASSERT_FALSE(s.Hamal().Workers().empty());
+  const Core::WorkerInstance& w = *s.Hamal().Workers().front();
+  const Core::Float2 slot =
+      game->Boot->GetTrayAndWarehouseView()->GetSlotWorldPositions()[static_cast<size_t>(w.SourceSlotIndex)];
+  EXPECT_FLOAT_EQ(slot.Y, trayY);
+  EXPECT_FLOAT_EQ(w.PathPoints.front().X, slot.X);
+  EXPECT_FLOAT_EQ(w.PathPoints.front().Y, slot.Y);
 }
 
 TEST_F(GameWiring, OpenPausePanelStopsTheSessionAndTakesThePresses) {
@@ -184,7 +203,7 @@ TEST_F(GameWiring, KeyMatchedWhileTheLevelStartsFliesOnceTheViewsAreBound) {
   o.ResourceRoot = root.Path();
   game = std::make_unique<ShellTestScene>(store.Path(), o);
   ASSERT_EQ(Engine::ErrorBoundary::Count(), 0) << Engine::ErrorBoundary::LastMessage();
-  BoardRendererType* board = game->Boot->GetBoardRenderer();
+  BoardRenderer* board = game->Boot->GetBoardRenderer();
   EXPECT_EQ(board->HeldKeyFlights(), 0u);
   EXPECT_EQ(board->RunningKeyFlights(), 1u);
 }

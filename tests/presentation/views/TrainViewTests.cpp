@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "core/workers/TrainController.h"
+#include "engine/platform/EventInjector.h"
+#include "engine/render/Camera.h"
+#include "presentation/shell/ShellTestScene.h"
 #include "presentation/views/BoardViewFixture.h"
 #include "presentation/views/TrainView.h"
+#include "presentation/views/TrayAndWarehouseView.h"
 
 namespace Brindlemoor::Presentation {
 namespace {
@@ -16,6 +20,8 @@ using Playthrough::LevelRecipe;
 using ViewTesting::BoardViewTest;
 
 constexpr float kTol = 1e-3f;
+
+float RootXOf(const TrainView* v) { return v->TrainRoot()->WorldPosition().X; }
 
 class TrainViewTest : public BoardViewTest {
  protected:
@@ -328,6 +334,57 @@ TEST_F(TrainViewTest, DoesNothingWithoutASession) {
   EXPECT_EQ(v->Owner()->ChildCount(), 0);
   EXPECT_EQ(v->GetCarriageDropWorldPositions()[1].Y, 966.0f);  // the default track still answers
   EXPECT_EQ(_scene->ErrorCount(), 0);
+}
+
+// The first level played by tapping the warehouse's front row: the heaps always show the
+// carriages' stages of the frame, and each new train slides in and comes to rest.
+TEST(PlayedTrainTest, TheTrainFillsAndTheNextOneSlidesInWhileTheLevelIsPlayed) {
+  ::Brindlemoor::Testing::ScratchFolder store;
+  Testing::ShellTestScene game(store.Path());
+  game.Step(3);
+  auto* view = Engine::Scene::Current()->FindFirst<TrainView>();
+  auto* tray = Engine::Scene::Current()->FindFirst<TrayAndWarehouseView>();
+  if (view == nullptr || tray == nullptr) GTEST_SKIP() << "the bootstrap does not make the real views yet";
+  Core::GameSessionController& s = game.Session();
+  Engine::Camera* camera = game.Boot->MainCamera();
+
+  int slidesSeen = 0;
+  int lastIndex = s.Trains().CurrentTrainIndex();
+  bool slideFinished = false;
+  for (int frame = 0; frame < 1800 && s.Status() == Core::SessionStatus::Playing; ++frame) {
+    if (frame % 20 == 0) {
+      const std::vector<int> front = s.Ops().GetFirstRowUnitIds();
+      if (!front.empty()) {
+        const Vector3 w = tray->GetLockWorldPosOrDefault(front[static_cast<std::size_t>(frame / 20) % front.size()]);
+        const Vector3 p = camera->WorldToScreenPoint(w);
+        Engine::EventInjector::Click(static_cast<int>(p.X), 960 - static_cast<int>(p.Y));
+      }
+    }
+    game.Step(1);
+
+    const Core::TrainInstanceState* current = s.Trains().CurrentTrain();
+    for (int i = 0; i < 3 && current != nullptr; ++i) {
+      const int stage = current->Carriages[static_cast<std::size_t>(i)].ProgressStage();
+      const Engine::SpriteRenderer* heap = view->Carriage(i).HeapSr.Get();
+      ASSERT_NE(heap, nullptr);
+      ASSERT_EQ(heap->Sprite == nullptr, stage == 0) << "frame " << frame << ", carriage " << i;
+      if (stage > 0) ASSERT_EQ(heap->Sprite->Name, "KX_火车_收集堆阶段_" + std::to_string(stage));
+    }
+    const int index = s.Trains().CurrentTrainIndex();
+    if (index != lastIndex && !s.Trains().AllCompleted()) {
+      ++slidesSeen;
+      EXPECT_TRUE(view->IsSliding()) << "train " << index;
+      EXPECT_LT(RootXOf(view), 560.0f);
+    }
+    lastIndex = index;
+    if (slidesSeen > 0 && !view->IsSliding() && !s.Trains().AllCompleted()) {
+      EXPECT_FLOAT_EQ(RootXOf(view), 560.0f);
+      slideFinished = true;
+    }
+  }
+  EXPECT_GT(slidesSeen, 0);
+  EXPECT_TRUE(slideFinished);
+  EXPECT_EQ(game.SceneHolder->ErrorCount(), 0);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(UnitLayoutTest, ColumnPositionsAndScaleByColumnCount) {
       EXPECT_NEAR(root->LocalScale().X, c.Scale, 1e-4f);
     }
   }
-  // The spec's own figures for four and eight columns.
+  // The figures of the four-column layout, exactly.
   TearDown();
   SetUp();
   Start(ColumnsLevel(4, 1));

@@ -5,6 +5,8 @@
 
 #include "TrayViewsFixture.h"
 #include "core/values/GamePalette.h"
+#include "engine/platform/KeyValueStore.h"
+#include "presentation/shell/GameBootstrap.h"
 
 namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {
@@ -272,6 +274,88 @@ TEST_F(TrayHitTest, LockPositionForTheKeyFlight) {
   Frame(3);
   EXPECT_NE(tray->GetLockWorldPosOrDefault(2).X, 635.0f);
   EXPECT_EQ(scene->ErrorCount(), 0);
+}
+
+}  // namespace
+}  // namespace Brindlemoor::Presentation::TrayViewTesting
+
+// ---- In the whole game ----
+
+namespace Brindlemoor::Presentation::TrayViewTesting {
+namespace {
+
+// The real start-up with a stored level that has a linked pair, a player's clicks through the
+// game's own input, and a mid-level picture for a person to judge: parked units, the link,
+// workers carrying blocks. Written to <build>/screenshots/.
+TEST(TrayViewsInTheGame, ClicksParkUnitsAndTheMidLevelPictureShowsLinksAndCarriedBlocks) {
+  Brindlemoor::Testing::ScratchFolder folder;
+  {
+    Engine::KeyValueStore stored{std::filesystem::path(folder.Path())};
+    stored.SetInt("kvr_save_ver", 2);
+    stored.SetInt("kvr_group", 11);
+    stored.SetInt("kvr_level", 18);
+    stored.Save();
+  }
+  Engine::ApplicationOptions o;
+  o.Headless = true;
+  o.Width = 540;
+  o.Height = 960;
+  o.FixedDeltaTime = Frame60;
+  o.RendererDriver = "software";
+  o.DataDir = folder.Path();
+  o.ResourceRoot = BRINDLEMOOR_RESOURCE_DIR;
+  Engine::Application app(o);
+  app.SetReadBackEveryFrame(true);
+  Engine::Scene scene;
+  GameBootstrap::SetSessionSeed(Playthrough::FixedSeed);
+  GameBootstrap* boot = GameObject::Create("GameBootstrap")->AddComponent<GameBootstrap>();
+  ASSERT_NE(boot->Session(), nullptr);
+  Core::GameSessionController& session = *boot->Session();
+  ASSERT_EQ(session.CurrentLevelNumber(), 18);
+  app.StepFrame();
+  TrayAndWarehouseView* tray = boot->GetTrayAndWarehouseView();
+  Engine::Camera* cam = boot->MainCamera();
+  ASSERT_NE(tray, nullptr);
+  ASSERT_NE(cam, nullptr);
+
+  auto click = [&](int unitId) {
+    GameObject* root = tray->UnitRoot(unitId);
+    ASSERT_NE(root, nullptr);
+    const Vector3 s = cam->WorldToScreenPoint(root->WorldPosition() + Vector3(0.0f, 20.0f, 0.0f));
+    Engine::EventInjector::Click(static_cast<int>(s.X), cam->ViewportHeight() - static_cast<int>(s.Y));
+    for (int f = 0; f < 15; ++f) app.StepFrame();
+  };
+  // A single front unit first, then a linked one (its whole group follows).
+  int single = -1, linked = -1;
+  for (int id : session.Ops().GetFirstRowUnitIds()) {
+    const Core::WarehouseUnitModel* u = session.Ops().GetUnit(id);
+    if (u->IsLock || u->IsMystery) continue;
+    if (u->LinkedGroupId < 0 && single < 0) single = id;
+    if (u->LinkedGroupId >= 0 && linked < 0) linked = id;
+  }
+  ASSERT_GT(single, 0);
+  ASSERT_GT(linked, 0);
+  click(single);
+  EXPECT_NE(session.Ops().GetUnit(single)->State, PigState::InWarehouse);
+  click(linked);
+  const int group = session.Ops().GetUnit(linked)->LinkedGroupId;
+  for (int id : session.Ops().LinkedGroups()[static_cast<std::size_t>(group)]) {
+    EXPECT_NE(session.Ops().GetUnit(id)->State, PigState::InWarehouse) << id;
+  }
+
+  bool carrying = false;
+  for (int f = 0; f < 600 && !carrying; ++f) {
+    app.StepFrame();
+    for (const auto& w : session.Hamal().Workers()) carrying = carrying || w->Phase == Core::WorkerPhase::MovingToTrain;
+  }
+  for (int f = 0; f < 60; ++f) app.StepFrame();
+  EXPECT_TRUE(carrying);
+  EXPECT_GT(tray->ActiveLinkSpriteCount(), 0);
+
+  const std::filesystem::path dir = std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR).parent_path() / "screenshots";
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(app.SaveScreenshot(dir / "trayviews_game_midlevel.png"));
+  EXPECT_EQ(scene.ErrorCount(), 0);
 }
 
 }  // namespace
