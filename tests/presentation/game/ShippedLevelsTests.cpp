@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct LevelRef {
   int Level;
   std::string Path;
 };
+
+// Test names and failures show the level file, not the bytes of the record.
+void PrintTo(const LevelRef& ref, std::ostream* os) { *os << ref.Path; }
 
 // The smallest level number of every level file of every group, found through the store's own
 // level-number rule.
