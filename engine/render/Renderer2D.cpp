@@ -305,8 +305,11 @@ struct UiContext {
 
 void AddRect(Batcher& b, const UiContext& ui, Rect canvasRect, float u0, float v0, float u1, float v1, SDL_Color c,
              float texW, float texH) {
-    const float x0 = canvasRect.X * ui.Scale, x1 = canvasRect.XMax() * ui.Scale;
-    const float yTop = ui.Height - canvasRect.YMax() * ui.Scale, yBottom = ui.Height - canvasRect.Y * ui.Scale;
+    // Whole pixels: the software renderer rounds each quad on its own, so neighbouring quads of a
+    // nine-slice with fractional edges would leave a seam between them.
+    const float x0 = std::round(canvasRect.X * ui.Scale), x1 = std::round(canvasRect.XMax() * ui.Scale);
+    const float yTop = std::round(ui.Height - canvasRect.YMax() * ui.Scale);
+    const float yBottom = std::round(ui.Height - canvasRect.Y * ui.Scale);
     const Vertex q[4] = {{x0, yTop, c, u0, v0}, {x1, yTop, c, u1, v0}, {x1, yBottom, c, u1, v1}, {x0, yBottom, c, u0, v1}};
     const int first = WholeTexels(u0, v0, u1, v1, texW, texH) ? 0 : 3;  // see WholeTexels
     const std::uint32_t base = b.Base();
