@@ -368,7 +368,9 @@ TEST(PlayedTrainTest, TheTrainFillsAndTheNextOneSlidesInWhileTheLevelIsPlayed) {
       const Engine::SpriteRenderer* heap = view->Carriage(i).HeapSr.Get();
       ASSERT_NE(heap, nullptr);
       ASSERT_EQ(heap->Sprite == nullptr, stage == 0) << "frame " << frame << ", carriage " << i;
-      if (stage > 0) ASSERT_EQ(heap->Sprite->Name, "KX_火车_收集堆阶段_" + std::to_string(stage));
+      if (stage > 0) {
+        ASSERT_EQ(heap->Sprite->Name, "KX_火车_收集堆阶段_" + std::to_string(stage));
+      }
     }
     const int index = s.Trains().CurrentTrainIndex();
     if (index != lastIndex && !s.Trains().AllCompleted()) {
