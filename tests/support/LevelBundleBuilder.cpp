@@ -1,5 +1,7 @@
 #include "support/LevelBundleBuilder.h"
 
+#include "support/PngWriter.h"
+
 #include <array>
 #include <cstdint>
 
@@ -20,20 +22,7 @@ void Append(std::string& list, const std::string& item) {
   list += item;
 }
 
-std::uint32_t Crc32(const std::string& data) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char ch : data) crc = table[(crc ^ ch) & 0xFFu] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
+using Brindlemoor::Testing::Crc32;
 
 void Put16(std::string& out, std::uint32_t v) {
   out.push_back(static_cast<char>(v & 0xFF));

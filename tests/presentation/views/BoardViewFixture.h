@@ -26,72 +26,12 @@
 #include "engine/scene/Scene.h"
 #include "presentation/shell/AtlasRegistry.h"
 #include "support/LevelBundleBuilder.h"
+#include "support/PngWriter.h"
 #include "support/ScratchFolder.h"
 
 namespace Brindlemoor::Presentation::ViewTesting {
 
-// RGBA pixels (rows top to bottom) as a PNG with stored (uncompressed) deflate blocks.
-inline std::string EncodePng(int w, int h, const std::vector<std::uint8_t>& rgba) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  auto crc = [&](const std::string& s) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char ch : s) c = table[(c ^ ch) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-  };
-  auto be32 = [](std::string& o, std::uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) o.push_back(static_cast<char>((v >> s) & 0xFF));
-  };
-  auto chunk = [&](std::string& o, const char* type, const std::string& data) {
-    be32(o, static_cast<std::uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    o += body;
-    be32(o, crc(body));
-  };
-
-  std::string raw;
-  for (int y = 0; y < h; ++y) {
-    raw.push_back('\0');
-    raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<std::size_t>(y) * w * 4,
-               static_cast<std::size_t>(w) * 4);
-  }
-  std::string z = "\x78\x01";
-  std::uint32_t a = 1, b = 0;
-  for (unsigned char ch : raw) {
-    a = (a + ch) % 65521u;
-    b = (b + a) % 65521u;
-  }
-  for (std::size_t pos = 0; pos < raw.size() || pos == 0;) {
-    const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-    const bool last = pos + n >= raw.size();
-    z.push_back(last ? '\x01' : '\x00');
-    z.push_back(static_cast<char>(n & 0xFF));
-    z.push_back(static_cast<char>(n >> 8));
-    z.push_back(static_cast<char>(~n & 0xFF));
-    z.push_back(static_cast<char>((~n >> 8) & 0xFF));
-    z.append(raw, pos, n);
-    pos += n;
-    if (last) break;
-  }
-  be32(z, (b << 16) | a);
-
-  std::string ihdr;
-  be32(ihdr, static_cast<std::uint32_t>(w));
-  be32(ihdr, static_cast<std::uint32_t>(h));
-  ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-  std::string png = "\x89PNG\r\n\x1a\n";
-  chunk(png, "IHDR", ihdr);
-  chunk(png, "IDAT", z);
-  chunk(png, "IEND", "");
-  return png;
-}
+using Brindlemoor::Testing::EncodePng;
 
 struct ArtRect {
   int X = 0, Y = 0, W = 1, H = 1;
