@@ -2,14 +2,9 @@
 // ordinary suite (with its sanitizers) guards each fixed fault.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <exception>
-#include <filesystem>
-#include <ostream>
 #include <string>
-#include <vector>
 
+#include "fuzz/FuzzReplay.h"
 #include "fuzz/targets/BoardTarget.h"
 #include "fuzz/targets/GroupConfigTarget.h"
 #include "fuzz/targets/LevelConfigTarget.h"
@@ -17,16 +12,11 @@
 #include "fuzz/targets/PaletteArtTarget.h"
 #include "fuzz/targets/SessionTarget.h"
 #include "fuzz/targets/ZipStoreTarget.h"
-#include "support/TestPaths.h"
 
 namespace {
 
-using TargetFn = int (*)(const std::uint8_t*, std::size_t);
-
-struct FuzzTarget {
-  const char* Name;
-  TargetFn Run;
-};
+using Brindlemoor::Fuzz::FuzzTarget;
+using Brindlemoor::Fuzz::Replay;
 
 const FuzzTarget Targets[] = {
     {"mini_json", Brindlemoor::Fuzz::FuzzMiniJson},
@@ -37,32 +27,6 @@ const FuzzTarget Targets[] = {
     {"board", Brindlemoor::Fuzz::FuzzBoard},
     {"session", Brindlemoor::Fuzz::FuzzSession},
 };
-
-std::vector<std::filesystem::path> InputsOf(const std::string& folder) {
-  std::vector<std::filesystem::path> files;
-  const std::filesystem::path dir = Brindlemoor::Testing::SourcePath("tests/fuzz/" + folder);
-  if (!std::filesystem::is_directory(dir)) return files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::size_t Replay(const FuzzTarget& target, const std::string& folder) {
-  const auto files = InputsOf(folder + "/" + target.Name);
-  for (const auto& file : files) {
-    const std::string bytes = Brindlemoor::Testing::ReadFileBytes(file.string());
-    try {
-      target.Run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << target.Name << " on " << file.filename().string() << ": " << e.what();
-    }
-  }
-  return files.size();
-}
-
-void PrintTo(const FuzzTarget& target, std::ostream* os) { *os << target.Name; }
 
 class FuzzReplay : public ::testing::TestWithParam<FuzzTarget> {};
 

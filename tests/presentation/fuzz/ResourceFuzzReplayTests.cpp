@@ -3,53 +3,21 @@
 // presentation, so they live here rather than beside the core targets.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <exception>
-#include <filesystem>
-#include <ostream>
 #include <string>
-#include <vector>
 
+#include "fuzz/FuzzReplay.h"
 #include "fuzz/targets/KeyValueFileTarget.h"
 #include "fuzz/targets/SpriteManifestTarget.h"
-#include "support/TestPaths.h"
 
 namespace {
 
-using TargetFn = int (*)(const std::uint8_t*, std::size_t);
-
-struct FuzzTarget {
-  const char* Name;
-  TargetFn Run;
-};
+using Brindlemoor::Fuzz::FuzzTarget;
+using Brindlemoor::Fuzz::Replay;
 
 const FuzzTarget Targets[] = {
     {"sprite_manifest", Brindlemoor::Fuzz::FuzzSpriteManifest},
     {"kv_file", Brindlemoor::Fuzz::FuzzKeyValueFile},
 };
-
-std::size_t Replay(const FuzzTarget& target, const std::string& folder) {
-  std::vector<std::filesystem::path> files;
-  const auto dir = Brindlemoor::Testing::SourcePath("tests/fuzz/" + folder + "/" + target.Name);
-  if (std::filesystem::is_directory(dir)) {
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    const std::string bytes = Brindlemoor::Testing::ReadFileBytes(file.string());
-    try {
-      target.Run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << target.Name << " on " << file.filename().string() << ": " << e.what();
-    }
-  }
-  return files.size();
-}
-
-void PrintTo(const FuzzTarget& target, std::ostream* os) { *os << target.Name; }
 
 class ResourceFuzzReplay : public ::testing::TestWithParam<FuzzTarget> {};
 
