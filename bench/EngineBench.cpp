@@ -24,22 +24,19 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
+#include "BenchRenderer.h"
+
 namespace {
 
 using namespace Brindlemoor::Engine;
+namespace Bench = Brindlemoor::Bench;
 
-enum Backend { Software = 0, Mesa = 1 };
-
-// The machine is shared: the fastest of the repetitions is the figure least disturbed by others.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-// Mesa's GL drivers leak a little at exit, which the leak checker of the sanitizer build would
-// report; its figures are read from Release runs only.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int LastBackend = Software;
-#else
-constexpr int LastBackend = Mesa;
-#endif
+using Bench::Backend;
+using Bench::Fastest;
+using Bench::LastBackend;
+using Bench::Mesa;
+using Bench::Pattern;
+using Bench::Software;
 
 std::unique_ptr<Application> Open(Backend backend) {
     ApplicationOptions o;
@@ -48,32 +45,10 @@ std::unique_ptr<Application> Open(Backend backend) {
     o.Height = 960;
     o.OpenAudio = false;
     o.DataDir = std::filesystem::temp_directory_path() / "brindlemoor-bench";
-    if (backend == Mesa) {
-        SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        o.RendererDriver = "opengl";
-    } else {
-        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-        o.RendererDriver = "software";
-    }
+    Bench::UseBackend(o, backend);
     auto app = std::make_unique<Application>(o);
     if (!app->Ok()) return nullptr;
     return app;
-}
-
-std::shared_ptr<Texture> Pattern(int w, int h, int seed) {
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h * 4));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = &px[static_cast<std::size_t>((y * w + x) * 4)];
-            p[0] = static_cast<std::uint8_t>(x * 4 + seed * 13);
-            p[1] = static_cast<std::uint8_t>(y * 4 + seed * 29);
-            p[2] = static_cast<std::uint8_t>(seed * 47);
-            // Round sprites with soft edges, as the art has.
-            const int dx = x - w / 2, dy = y - h / 2;
-            p[3] = dx * dx + dy * dy < (w / 2) * (w / 2) ? 255 : 0;
-        }
-    }
-    return Texture::FromPixels(w, h, std::move(px));
 }
 
 struct FrameScene {
@@ -156,18 +131,9 @@ void BM_EngineFloor(benchmark::State& state) {
         state.SkipWithError("renderer unavailable");
         return;
     }
-    SDL_Renderer* r = app->Renderer();
-    auto full = Pattern(540, 960, 3);
-    SDL_Texture* tex = full->Native(r);
+    Bench::Floor floor(app->Renderer());
     const bool synced = state.range(1) != 0;
-    std::vector<std::uint8_t> readBack(540 * 960 * 4);
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-        SDL_RenderClear(r);
-        SDL_RenderCopy(r, tex, nullptr, nullptr);
-        if (synced) SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ABGR8888, readBack.data(), 540 * 4);
-        SDL_RenderPresent(r);
-    }
+    for (auto _ : state) floor.Frame(synced);
     state.SetLabel(app->RendererName());
 }
 BENCHMARK(BM_EngineFloor)->ArgsProduct({benchmark::CreateDenseRange(Software, LastBackend, 1), {0, 1}})->ComputeStatistics("min", Fastest)->Unit(benchmark::kMillisecond);

@@ -16,6 +16,8 @@
 #include "support/LevelBundleBuilder.h"
 #include "support/Playthrough.h"
 
+#include "ShippedLevels.h"
+
 namespace {
 
 using namespace Brindlemoor;
@@ -54,33 +56,17 @@ LevelSource SyntheticSource() {
 // The shipped level with the most blocks at launch (blocks plus pipe content).
 LevelSource LargestShippedSource() {
   LevelSource src;
-  std::ifstream in(std::string(BRINDLEMOOR_RESOURCE_DIR) + "/Levels/levels_bundle.bytes", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = Bench::ShippedBundleBytes();
   if (bytes.empty()) {
     src.Error = "levels bundle not built";
     return src;
   }
   src.Store = std::make_unique<Core::ZipLevelStore>(bytes);
-  int best = -1;
-  for (int group : {1, 4, 11}) {
-    const int files = static_cast<int>(src.Store->GetGroupConfig(group).LevelFilePaths.size());
-    for (int level = 1; level <= files; ++level) {
-      Core::GameSessionController session(*src.Store, nullptr, Playthrough::FixedSeed);
-      try {
-        session.StartLevel(group, level);
-      } catch (...) {
-        continue;
-      }
-      if (session.Board().InitialBlockCount() > best) {
-        best = session.Board().InitialBlockCount();
-        src.Group = group;
-        src.Level = level;
-      }
-    }
-  }
-  if (best < 0) src.Error = "no playable shipped level";
-  src.Label = "group " + std::to_string(src.Group) + " level " + std::to_string(src.Level) + ", " +
-              std::to_string(best) + " blocks";
+  const Bench::LevelChoice best = Bench::LargestShippedLevel(*src.Store);
+  src.Group = best.Group;
+  src.Level = best.Level;
+  src.Error = best.Error;
+  src.Label = best.Label();
   return src;
 }
 

@@ -15,6 +15,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace Brindlemoor::Engine {
@@ -206,14 +207,23 @@ bool Application::StepFrame() {
     Time::Advance(dt);
     _frameStart = now;
 
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    const Clock::time_point t0 = Clock::now();
     Scene* scene = Scene::Current();
     if (scene != nullptr) {
         scene->RunUpdate();
         scene->RunLateUpdate();
     }
+    const Clock::time_point t1 = Clock::now();
     DrawFrame(scene);
+    const Clock::time_point t2 = Clock::now();
     if (_readBackEveryFrame) ReadBack();
     SDL_RenderPresent(_renderer);
+    const Clock::time_point t3 = Clock::now();
+    _lastTimings = {ms(t0, t1), ms(t1, t2), ms(t2, t3)};
     if (scene != nullptr) scene->EndFrame();
     ErrorBoundary::SetStartupPhase(false);
     Pace();

@@ -57,6 +57,15 @@ struct Screenshot {
     Color ColorAt(int x, int yTop) const;
 };
 
+// Wall time of the parts of the last StepFrame, in milliseconds (steady clock, a few reads a
+// frame). Callbacks: every component's Update and LateUpdate; Draw: the scene drawn into the
+// renderer; Present: the read-back (when on) and the present.
+struct FrameTimings {
+    double CallbacksMs = 0.0;
+    double DrawMs = 0.0;
+    double PresentMs = 0.0;
+};
+
 class Application {
 public:
     explicit Application(const ApplicationOptions& options);
@@ -89,6 +98,7 @@ public:
     SDL_Renderer* Renderer() const { return _renderer; }
     SDL_Window* Window() const { return _window; }
     const ApplicationOptions& Options() const { return _options; }
+    const FrameTimings& LastFrameTimings() const { return _lastTimings; }
     std::string RendererName() const;
 
 private:
@@ -102,6 +112,7 @@ private:
     SDL_Renderer* _renderer = nullptr;
     std::string _initError;
     Screenshot _lastFrame;
+    FrameTimings _lastTimings;
     bool _quit = false;
     bool _vsyncPaces = false;
     int _probedFrames = 0;

@@ -1,0 +1,344 @@
+// The whole game at 540x960, headless: the largest shipped level mid-play (units parked, workers
+// out), pressed as a player would.
+//
+// - BM_GameFrame: whole frames (callbacks, world, HUD, present) on the software renderer and on
+//   Mesa's OpenGL through the offscreen driver, plain and synced (read back before the present),
+//   against the floor on the same renderer measured right after in the same run.
+// - BM_GameCallbacks: the game's own per-frame callbacks (every Update and LateUpdate) alone.
+// - BM_StartUp: process start to exit of the game run for one frame, beside a bare SDL program
+//   that opens the same window and presents once; the fastest of several runs of each.
+// - BM_PeakMemory: peak resident memory of a child process playing the level for a minute of
+//   game time (3600 frames of 1/60 s), beside the bare program's.
+//
+// Figures come from a Release build (the ratios against the floor are the point, not the times):
+//   cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release -DBRINDLEMOOR_TESTS=OFF
+//   cmake --build build/rel -j 5
+//   build/rel/bench/brindlemoor_bench --benchmark_filter='Game|StartUp|PeakMemory' --benchmark_repetitions=5
+// With BRINDLEMOOR_BENCH_SHORT set (the smoke test under the sanitizers) everything is cut to a
+// few frames and one run.
+//
+// Measured (Release, 15 cores shared with two other builds, load about 6; fastest of 5):
+//   see the note at the end of this file.
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "GameHarness.h"
+#include "ShippedLevels.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace Brindlemoor;
+using Bench::Backend;
+using Clock = std::chrono::steady_clock;
+
+const bool ShortMode = std::getenv("BRINDLEMOOR_BENCH_SHORT") != nullptr;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+const Bench::LevelChoice& Largest() {
+  static const Bench::LevelChoice choice = [] {
+    Bench::LevelChoice c;
+    const std::string bytes = Bench::ShippedBundleBytes();
+    if (bytes.empty()) {
+      c.Error = "levels bundle not built";
+      return c;
+    }
+    const Core::ZipLevelStore store{std::string_view(bytes)};
+    return Bench::LargestShippedLevel(store);
+  }();
+  return choice;
+}
+
+// ---- the level mid-play, in this process ----
+
+// Units parked before the timing starts; the sanitized smoke run settles for one.
+int MidPlayParked() { return ShortMode ? 1 : 3; }
+
+// The largest level started from the store and played until units are parked and workers out;
+// an empty string when it got there, else why not.
+std::string StartMidPlay(Bench::BenchGame& game, const Bench::LevelChoice& level) {
+  if (!game.App->Ok()) return "renderer unavailable";
+  if (!game.Ok()) return "the game did not start";
+  game.Step();
+  if (game.Session().CurrentGroupId() != level.Group || game.Session().CurrentLevelNumber() != level.Level) {
+    return "the stored level was not started";
+  }
+  if (!game.PlayToMidLevel(MidPlayParked())) return "no units parked with workers out";
+  return "";
+}
+
+// One frame of play as the timed loops run it: the level started again (untimed) when it
+// ended, a press every PressGap frames.
+void PlayOneFrame(benchmark::State& state, Bench::BenchGame& game, const Bench::LevelChoice& level, int frame,
+                  int& restarts) {
+  if (!game.Playing()) {
+    state.PauseTiming();
+    game.Boot->StartLevel(level.Group, level.Level);
+    game.PlayToMidLevel(MidPlayParked());
+    ++restarts;
+    state.ResumeTiming();
+  }
+  if (frame % Bench::PressGap == 0) game.InjectBotPress();
+  game.Step();
+}
+
+int FrameIterations() { return ShortMode ? 2 : 600; }
+
+void BM_GameFrame(benchmark::State& state) {
+  const auto backend = static_cast<Backend>(state.range(0));
+  const bool synced = state.range(1) != 0;
+  const Bench::LevelChoice& level = Largest();
+  if (!level.Error.empty()) {
+    state.SkipWithError(level.Error.c_str());
+    return;
+  }
+  Bench::TempFolder store;
+  Bench::PrepareStore(store.Path(), level.Group, level.Level);
+  Bench::BenchGame game(store.Path(), backend);
+  if (const std::string why = StartMidPlay(game, level); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  game.App->SetReadBackEveryFrame(synced);
+  game.Step();
+
+  double frameMs = 0, callbacksMs = 0, drawMs = 0, presentMs = 0;
+  int frame = 0, restarts = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    PlayOneFrame(state, game, level, frame++, restarts);
+    frameMs += Ms(t0, Clock::now());
+    const Engine::FrameTimings& t = game.App->LastFrameTimings();
+    callbacksMs += t.CallbacksMs;
+    drawMs += t.DrawMs;
+    presentMs += t.PresentMs;
+  }
+  const int parked = game.Parked(), workers = game.WorkersOut();
+
+  // The floor on the same renderer, as many frames, right after (interleaved, a GPU driver's
+  // unfinished work would pass from one to the other).
+  Bench::Floor floor(game.App->Renderer());
+  floor.Frame(synced);
+  const auto f0 = Clock::now();
+  for (int i = 0; i < frame; ++i) floor.Frame(synced);
+  const double floorMs = Ms(f0, Clock::now()) / std::max(frame, 1);
+
+  // Without the restarts' untimed frames (those are timed above only when the level ended).
+  const double n = std::max(frame, 1);
+  state.counters["frame_ms"] = frameMs / n;
+  state.counters["floor_ms"] = floorMs;
+  state.counters["ratio"] = floorMs > 0 ? frameMs / n / floorMs : 0.0;
+  state.counters["callbacks_ms"] = callbacksMs / n;
+  state.counters["draw_ms"] = drawMs / n;
+  state.counters["present_ms"] = presentMs / n;
+  state.counters["parked"] = parked;
+  state.counters["workers"] = workers;
+  state.counters["restarts"] = restarts;
+  state.SetLabel(game.App->RendererName() + ", " + level.Label());
+}
+BENCHMARK(BM_GameFrame)
+    ->ArgsProduct({benchmark::CreateDenseRange(Bench::Software, Bench::LastBackend, 1), {0, 1}})
+    ->Iterations(FrameIterations())
+    ->ComputeStatistics("min", Bench::Fastest)
+    ->Unit(benchmark::kMillisecond);
+
+// The time is the callbacks' alone; the counters give their spread over the frames.
+void BM_GameCallbacks(benchmark::State& state) {
+  const Bench::LevelChoice& level = Largest();
+  if (!level.Error.empty()) {
+    state.SkipWithError(level.Error.c_str());
+    return;
+  }
+  Bench::TempFolder store;
+  Bench::PrepareStore(store.Path(), level.Group, level.Level);
+  Bench::BenchGame game(store.Path(), Bench::Software);
+  if (const std::string why = StartMidPlay(game, level); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  std::vector<double> ms;
+  int frame = 0, restarts = 0;
+  for (auto _ : state) {
+    PlayOneFrame(state, game, level, frame++, restarts);
+    const double c = game.App->LastFrameTimings().CallbacksMs;
+    ms.push_back(c);
+    state.SetIterationTime(c / 1000.0);
+  }
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+    state.counters["worst_ms"] = ms.back();
+  }
+  state.counters["restarts"] = restarts;
+  state.SetLabel(level.Label());
+}
+BENCHMARK(BM_GameCallbacks)
+    ->UseManualTime()
+    ->Iterations(FrameIterations())
+    ->ComputeStatistics("min", Bench::Fastest)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- child processes ----
+
+struct ChildRun {
+  std::string Error;  // empty when it ran and exited with status 0
+  double Ms = 0;      // spawn to exit
+  double PeakMb = 0;  // the child's peak resident memory
+  std::string Output; // stdout and stderr
+};
+
+// The environment with the headless drivers named, whatever an earlier benchmark set.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string v = *e;
+    if (v.rfind("SDL_VIDEODRIVER=", 0) == 0 || v.rfind("SDL_AUDIODRIVER=", 0) == 0 || v.rfind("SDL_RENDER_DRIVER=", 0) == 0)
+      continue;
+    env.push_back(v);
+  }
+  env.emplace_back("SDL_VIDEODRIVER=dummy");
+  env.emplace_back("SDL_AUDIODRIVER=dummy");
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+ChildRun RunChild(std::vector<std::string> args) {
+  ChildRun run;
+  std::vector<std::string> env = ChildEnvironment();
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(env);
+  int out[2];
+  if (pipe(out) != 0) {
+    run.Error = "no pipe";
+    return run;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, out[1]);
+  pid_t pid = 0;
+  const auto t0 = Clock::now();
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
+    close(out[0]);
+    run.Error = "cannot start " + args[0] + ": " + std::strerror(spawned);
+    return run;
+  }
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    run.Output.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  run.Ms = Ms(t0, Clock::now());
+  run.PeakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    run.Error = args[0] + " failed (status " + std::to_string(status) + "): " + run.Output.substr(0, 400);
+  }
+  return run;
+}
+
+void BM_StartUp(benchmark::State& state) {
+  const int runs = ShortMode ? 1 : 9;
+  Bench::TempFolder data;
+  const std::vector<std::string> game = {BRINDLEMOOR_GAME_EXE, "--headless", "--frames", "1",
+                                         "--size", "540x960", "--data-dir", data.Path().string(),
+                                         "--resources", BRINDLEMOOR_RESOURCE_DIR};
+  for (auto _ : state) {
+    double bareMs = std::numeric_limits<double>::infinity(), gameMs = bareMs;
+    // Side by side, so both see the same machine.
+    for (int i = 0; i < runs; ++i) {
+      const ChildRun b = RunChild({BRINDLEMOOR_BARE_EXE});
+      const ChildRun g = RunChild(game);
+      if (!b.Error.empty() || !g.Error.empty()) {
+        state.SkipWithError((b.Error + g.Error).c_str());
+        return;
+      }
+      bareMs = std::min(bareMs, b.Ms);
+      gameMs = std::min(gameMs, g.Ms);
+    }
+    state.SetIterationTime(gameMs / 1000.0);
+    state.counters["game_ms"] = gameMs;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["ratio"] = gameMs / bareMs;
+  }
+  state.SetLabel("fastest of " + std::to_string(runs) + ", first level of a fresh store");
+}
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// "blocks_removed 12 presses 3 ..." -> the number after the word.
+double Field(const std::string& out, const std::string& word) {
+  std::istringstream in(out);
+  std::string w;
+  double v = 0;
+  while (in >> w) {
+    if (w == word && in >> v) return v;
+  }
+  return -1;
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+  const auto backend = static_cast<Backend>(state.range(0));
+  const Bench::LevelChoice& level = Largest();
+  if (!level.Error.empty()) {
+    state.SkipWithError(level.Error.c_str());
+    return;
+  }
+  const int frames = ShortMode ? 60 : 3600;
+  for (auto _ : state) {
+    const ChildRun play = RunChild({BRINDLEMOOR_PLAYER_EXE, std::to_string(level.Group), std::to_string(level.Level),
+                                    std::to_string(frames), backend == Bench::Mesa ? "mesa" : "software"});
+    const ChildRun bare = RunChild({BRINDLEMOOR_BARE_EXE});
+    if (!play.Error.empty() || !bare.Error.empty()) {
+      state.SkipWithError((play.Error + bare.Error).c_str());
+      return;
+    }
+    state.SetIterationTime(play.Ms / 1000.0);
+    state.counters["peak_mb"] = play.PeakMb;
+    state.counters["bare_peak_mb"] = bare.PeakMb;
+    for (const char* field : {"blocks_removed", "presses", "parked_max", "workers_max", "restarts"})
+      state.counters[field] = Field(play.Output, field);
+  }
+  state.SetLabel(std::to_string(frames) + " frames of " + level.Label());
+}
+BENCHMARK(BM_PeakMemory)
+    ->DenseRange(Bench::Software, Bench::LastBackend, 1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,63 @@
+// A player for the memory benchmark, run as a child process so that its peak resident memory is
+// the game's alone: starts the stored level, presses units as a player would for the given
+// number of frames (starting the level again whenever it ends) and prints what happened.
+//
+//   brindlemoor_bench_play GROUP LEVEL FRAMES [software|mesa]
+//
+// Prints "blocks_removed N presses N parked_max N workers_max N restarts N errors N"; the exit
+// status is 0 only when blocks really left the board and no error was caught.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "GameHarness.h"
+
+using namespace Brindlemoor;
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s GROUP LEVEL FRAMES [software|mesa]\n", argv[0]);
+    return 2;
+  }
+  const int group = std::atoi(argv[1]);
+  const int level = std::atoi(argv[2]);
+  const int frames = std::atoi(argv[3]);
+  const Bench::Backend backend = argc > 4 && std::string(argv[4]) == "mesa" ? Bench::Mesa : Bench::Software;
+
+  Bench::TempFolder store;
+  Bench::PrepareStore(store.Path(), group, level);
+  int blocksRemoved = 0, parkedMax = 0, workersMax = 0, restarts = 0, presses = 0;
+  {
+    Bench::BenchGame game(store.Path(), backend);
+    if (!game.Ok()) {
+      std::fprintf(stderr, "player: the game did not start\n");
+      return 1;
+    }
+    game.Step();
+    if (game.Session().CurrentGroupId() != group || game.Session().CurrentLevelNumber() != level) {
+      std::fprintf(stderr, "player: the stored level was not started\n");
+      return 1;
+    }
+    int startBlocks = game.BlocksLeft();
+    for (int f = 1; f < frames; ++f) {
+      if (!game.Playing()) {
+        // A minute of play outlasts a level now and then: play it again, as a player would.
+        blocksRemoved += startBlocks - game.BlocksLeft();
+        game.Boot->StartLevel(group, level);
+        startBlocks = game.BlocksLeft();
+        ++restarts;
+      }
+      game.PlayFrame(f);
+      parkedMax = std::max(parkedMax, game.Parked());
+      workersMax = std::max(workersMax, game.WorkersOut());
+    }
+    blocksRemoved += startBlocks - game.BlocksLeft();
+    presses = game.Presses;
+  }
+  const int errors = Engine::ErrorBoundary::Count();
+  std::printf("blocks_removed %d presses %d parked_max %d workers_max %d restarts %d errors %d\n", blocksRemoved,
+              presses, parkedMax, workersMax, restarts, errors);
+  return blocksRemoved > 0 && errors == 0 ? 0 : 1;
+}
