@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,9 +198,8 @@ BENCHMARK(BM_GameCallbacks)
 
 struct ChildRun {
   std::string Error;  // empty when it ran and exited with status 0
-  double Ms = 0;      // spawn to exit
-  double PeakMb = 0;  // the child's peak resident memory
-  std::string Output; // stdout and stderr
+  double Ms = 0;       // spawn to exit
+  std::string Output;  // stdout and stderr
 };
 
 // The environment with the headless drivers named, whatever an earlier benchmark set.
@@ -261,11 +259,9 @@ ChildRun RunChild(std::vector<std::string> args) {
   }
   close(out[0]);
   int status = 0;
-  rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.Ms = Ms(t0, Clock::now());
-  run.PeakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     run.Error = args[0] + " failed (status " + std::to_string(status) + "): " + run.Output.substr(0, 400);
   }
@@ -311,6 +307,15 @@ double Field(const std::string& out, const std::string& word) {
   return -1;
 }
 
+// A child's peak resident memory in MB, through the small program that reads it from wait4 (a
+// child of this large process would carry this process's own high-water mark).
+ChildRun RunMeasured(std::vector<std::string> args, double& peakMb) {
+  args.insert(args.begin(), BRINDLEMOOR_PEAK_EXE);
+  ChildRun run = RunChild(std::move(args));
+  peakMb = Field(run.Output, "peak_kb") / 1024.0;
+  return run;
+}
+
 void BM_PeakMemory(benchmark::State& state) {
   const auto backend = static_cast<Backend>(state.range(0));
   const Bench::LevelChoice& level = Largest();
@@ -318,19 +323,22 @@ void BM_PeakMemory(benchmark::State& state) {
     state.SkipWithError(level.Error.c_str());
     return;
   }
-  const int frames = ShortMode ? 60 : 3600;
+  const int frames = ShortMode ? 300 : 3600;  // the first blocks leave after about 200 frames
   for (auto _ : state) {
-    const ChildRun play = RunChild({BRINDLEMOOR_PLAYER_EXE, std::to_string(level.Group), std::to_string(level.Level),
-                                    std::to_string(frames), backend == Bench::Mesa ? "mesa" : "software"});
-    const ChildRun bare = RunChild({BRINDLEMOOR_BARE_EXE});
+    double playMb = 0, bareMb = 0;
+    const ChildRun play = RunMeasured({BRINDLEMOOR_PLAYER_EXE, std::to_string(level.Group), std::to_string(level.Level),
+                                       std::to_string(frames), backend == Bench::Mesa ? "mesa" : "software"},
+                                      playMb);
+    const ChildRun bare = RunMeasured({BRINDLEMOOR_BARE_EXE}, bareMb);
     if (!play.Error.empty() || !bare.Error.empty()) {
       state.SkipWithError((play.Error + bare.Error).c_str());
       return;
     }
     state.SetIterationTime(play.Ms / 1000.0);
-    state.counters["peak_mb"] = play.PeakMb;
-    state.counters["bare_peak_mb"] = bare.PeakMb;
-    for (const char* field : {"blocks_removed", "presses", "parked_max", "workers_max", "restarts"})
+    state.counters["peak_mb"] = playMb;
+    state.counters["bare_peak_mb"] = bareMb;
+    for (const char* field : {"blocks_removed", "presses", "parked_max", "workers_max", "restarts", "start_peak_mb", "tint_bakes",
+                              "tint_cached"})
       state.counters[field] = Field(play.Output, field);
   }
   state.SetLabel(std::to_string(frames) + " frames of " + level.Label());

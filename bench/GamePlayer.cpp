@@ -4,13 +4,19 @@
 //
 //   brindlemoor_bench_play GROUP LEVEL FRAMES [software|mesa]
 //
-// Prints "blocks_removed N presses N parked_max N workers_max N restarts N errors N"; the exit
-// status is 0 only when blocks really left the board and no error was caught.
+// Prints "blocks_removed N presses N parked_max N workers_max N restarts N errors N
+// start_peak_mb N tint_bakes N tint_cached N": the peak after the first frame shows what the
+// start-up holds, the worker tint bakes what play added. The exit status is 0 only when blocks
+// really left the board and no error was caught.
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "engine/render/TintBaker.h"
 
 #include "GameHarness.h"
 
@@ -29,6 +35,8 @@ int main(int argc, char** argv) {
   Bench::TempFolder store;
   Bench::PrepareStore(store.Path(), group, level);
   int blocksRemoved = 0, parkedMax = 0, workersMax = 0, restarts = 0, presses = 0;
+  double startPeakMb = 0;
+  std::size_t bakes = 0, cached = 0;
   {
     Bench::BenchGame game(store.Path(), backend);
     if (!game.Ok()) {
@@ -40,6 +48,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "player: the stored level was not started\n");
       return 1;
     }
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    startPeakMb = static_cast<double>(self.ru_maxrss) / 1024.0;
     int startBlocks = game.BlocksLeft();
     for (int f = 1; f < frames; ++f) {
       if (!game.Playing()) {
@@ -55,9 +66,13 @@ int main(int argc, char** argv) {
     }
     blocksRemoved += startBlocks - game.BlocksLeft();
     presses = game.Presses;
+    bakes = Engine::TintBaker::CacheMisses();
+    cached = Engine::TintBaker::CacheSize();
   }
   const int errors = Engine::ErrorBoundary::Count();
-  std::printf("blocks_removed %d presses %d parked_max %d workers_max %d restarts %d errors %d\n", blocksRemoved,
-              presses, parkedMax, workersMax, restarts, errors);
+  std::printf(
+      "blocks_removed %d presses %d parked_max %d workers_max %d restarts %d errors %d start_peak_mb %.1f tint_bakes "
+      "%zu tint_cached %zu\n",
+      blocksRemoved, presses, parkedMax, workersMax, restarts, errors, startPeakMb, bakes, cached);
   return blocksRemoved > 0 && errors == 0 ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using namespace Brindlemoor::Engine;
 
@@ -53,6 +55,29 @@ TEST(EngineApplication, AHeadlessRunWithoutErrorsExitsZeroAfterTheFramesAsked) {
     EXPECT_TRUE(app.SaveScreenshot(dir.Path / "last.png"));
     EXPECT_TRUE(std::filesystem::file_size(dir.Path / "last.png") > 0);
     EXPECT_FALSE(app.SaveScreenshot(dir.Path / "no-such-folder" / "x.png"));
+}
+
+// The benchmarks read the callbacks' share of a frame: both Update and LateUpdate count, and
+// each frame's figure is that frame's alone.
+TEST(EngineApplication, TheLastFrameTimingsHoldThatFramesCallbacks) {
+    EngineTest::TempDir dir;
+    Application app(EngineTest::HeadlessOptions(dir.Path));
+    ASSERT_TRUE(app.Ok());
+    Scene scene;
+    struct Slow : Component {
+        int SleepMs = 10;
+        void Update() override { std::this_thread::sleep_for(std::chrono::milliseconds(SleepMs)); }
+        void LateUpdate() override { std::this_thread::sleep_for(std::chrono::milliseconds(SleepMs)); }
+    };
+    auto* slow = GameObject::Create("Slow")->AddComponent<Slow>();
+    app.StepFrame();
+    const FrameTimings first = app.LastFrameTimings();
+    EXPECT_GE(first.CallbacksMs, 20.0);
+    EXPECT_GE(first.DrawMs, 0.0);
+    EXPECT_GE(first.PresentMs, 0.0);
+    slow->SleepMs = 0;
+    app.StepFrame();
+    EXPECT_LT(app.LastFrameTimings().CallbacksMs, 20.0);
 }
 
 }  // namespace
