@@ -17,8 +17,17 @@
 // With BRINDLEMOOR_BENCH_SHORT set (the smoke test under the sanitizers) everything is cut to a
 // few frames and one run.
 //
-// Measured (Release, 15 cores shared with two other builds, load about 6; fastest of 5):
-//   see the note at the end of this file.
+// Measured 27 Dec 2026, Release, 15 cores shared with other builds (load 7 to 11), group 4
+// level 18 (712 blocks), 5 parked, about 95 workers out; fastest of 5 repetitions:
+//   frame, software        10.4 ms, floor 0.80 ms: 11.9x  (synced 11.6 / 1.18 ms: 9.2x)
+//   frame, Mesa synced      8.0 ms, floor 3.25 ms:  2.1x  (plain: 2.1 ms, but the plain floor
+//                           returns before llvmpipe draws, 0.007 ms, so that ratio means nothing)
+//   callbacks              0.32 ms a frame (median 0.32, p99 0.60, worst 0.73)
+//   start-up               334 ms, bare SDL program 10.7 ms: 32x
+//   peak memory, software  262 MB (91 MB after the first frame), bare 9 MB; 522 blocks removed
+//   peak memory, Mesa      2.2 GB: llvmpipe's rasteriser threads, 355 MB with LP_NUM_THREADS=0
+// On the software renderer nearly all of a frame is the present (9.6 ms), where SDL runs the
+// batched draws; the draw calls themselves take 0.55 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -82,17 +92,18 @@ std::string StartMidPlay(Bench::BenchGame& game, const Bench::LevelChoice& level
   return "";
 }
 
-// One frame of play as the timed loops run it: the level started again (untimed) when it
-// ended, a press every PressGap frames.
-void PlayOneFrame(benchmark::State& state, Bench::BenchGame& game, const Bench::LevelChoice& level, int frame,
-                  int& restarts) {
-  if (!game.Playing()) {
-    state.PauseTiming();
-    game.Boot->StartLevel(level.Group, level.Level);
-    game.PlayToMidLevel(MidPlayParked());
-    ++restarts;
-    state.ResumeTiming();
-  }
+// The level started again, outside the timing, when it ended.
+void RestartIfEnded(benchmark::State& state, Bench::BenchGame& game, const Bench::LevelChoice& level, int& restarts) {
+  if (game.Playing()) return;
+  state.PauseTiming();
+  game.Boot->StartLevel(level.Group, level.Level);
+  game.PlayToMidLevel(MidPlayParked());
+  ++restarts;
+  state.ResumeTiming();
+}
+
+// One frame of play: a press every PressGap frames.
+void PlayOneFrame(Bench::BenchGame& game, int frame) {
   if (frame % Bench::PressGap == 0) game.InjectBotPress();
   game.Step();
 }
@@ -120,8 +131,9 @@ void BM_GameFrame(benchmark::State& state) {
   double frameMs = 0, callbacksMs = 0, drawMs = 0, presentMs = 0;
   int frame = 0, restarts = 0;
   for (auto _ : state) {
+    RestartIfEnded(state, game, level, restarts);
     const auto t0 = Clock::now();
-    PlayOneFrame(state, game, level, frame++, restarts);
+    PlayOneFrame(game, frame++);
     frameMs += Ms(t0, Clock::now());
     const Engine::FrameTimings& t = game.App->LastFrameTimings();
     callbacksMs += t.CallbacksMs;
@@ -130,15 +142,14 @@ void BM_GameFrame(benchmark::State& state) {
   }
   const int parked = game.Parked(), workers = game.WorkersOut();
 
-  // The floor on the same renderer, as many frames, right after (interleaved, a GPU driver's
-  // unfinished work would pass from one to the other).
+  // The floor on the same renderer, as many frames, right after; not interleaved, since a GPU
+  // driver's unfinished work would pass from one to the other.
   Bench::Floor floor(game.App->Renderer());
   floor.Frame(synced);
   const auto f0 = Clock::now();
   for (int i = 0; i < frame; ++i) floor.Frame(synced);
   const double floorMs = Ms(f0, Clock::now()) / std::max(frame, 1);
 
-  // Without the restarts' untimed frames (those are timed above only when the level ended).
   const double n = std::max(frame, 1);
   state.counters["frame_ms"] = frameMs / n;
   state.counters["floor_ms"] = floorMs;
@@ -174,7 +185,8 @@ void BM_GameCallbacks(benchmark::State& state) {
   std::vector<double> ms;
   int frame = 0, restarts = 0;
   for (auto _ : state) {
-    PlayOneFrame(state, game, level, frame++, restarts);
+    RestartIfEnded(state, game, level, restarts);
+    PlayOneFrame(game, frame++);
     const double c = game.App->LastFrameTimings().CallbacksMs;
     ms.push_back(c);
     state.SetIterationTime(c / 1000.0);
@@ -294,7 +306,11 @@ void BM_StartUp(benchmark::State& state) {
   }
   state.SetLabel("fastest of " + std::to_string(runs) + ", first level of a fresh store");
 }
-BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUp)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", Bench::Fastest)
+    ->Unit(benchmark::kMillisecond);
 
 // "blocks_removed 12 presses 3 ..." -> the number after the word.
 double Field(const std::string& out, const std::string& word) {
