@@ -34,12 +34,19 @@ void Put(std::vector<std::uint8_t>& out, int stride, int x, int y, std::uint32_t
   p[3] = 0xFF;
 }
 
+// Through a temporary file and a rename, so a test reading the file meanwhile sees old or new.
 bool WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out.flush());
+  const std::filesystem::path part = file.string() + ".part";
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) return false;
+  }
+  std::filesystem::rename(part, file, ec);
+  if (ec) std::filesystem::remove(part, ec);
+  return !ec;
 }
 
 }  // namespace
@@ -261,8 +268,9 @@ ReferenceFolders DefaultReferenceFolders() {
 
   if (folders.Regenerate) {
     const std::string text = FormatReference(actual);
-    if (ReadFileBytes(refFile.string()) != text && !WriteWhole(refFile, text))
-      return ::testing::AssertionFailure() << "could not write the reference " << refFile;
+    if (ReadFileBytes(refFile.string()) == text) return ::testing::AssertionSuccess();
+    if (!WriteWhole(refFile, text)) return ::testing::AssertionFailure() << "could not write the reference " << refFile;
+    std::printf("rewrote the picture reference %s\n", refFile.string().c_str());
     return ::testing::AssertionSuccess();
   }
 

@@ -240,10 +240,11 @@ TEST_F(PictureReferenceFiles, ASizeMismatchFailsAndStillShowsBothPictures) {
 // must not let a slipped text or a missing button through, and the difference image must point
 // at it.
 TEST(FirstFrameReference, CatchesAMovedTextAndAMissingButton) {
+  // While the references are rewritten this one may be half way to its new picture.
+  if (DefaultReferenceFolders().Regenerate) GTEST_SKIP() << "the references are being rewritten";
   ScratchFolder store, diffs;
   ReferenceFolders folders = DefaultReferenceFolders();
   folders.Diffs = diffs.Path();
-  folders.Regenerate = false;  // this test only ever reads the reference
   Presentation::Testing::Game game(store.Path());
   game.Step();
   ASSERT_TRUE(MatchesReference("first_frame", ViewOf(game.App->Capture()), folders))
