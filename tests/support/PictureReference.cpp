@@ -141,7 +141,8 @@ std::optional<CellMeans> ParseReference(const std::string& text, std::string& er
   m.Cell = cell;
   m.Columns = (m.Width + cell - 1) / cell;
   m.Rows = (m.Height + cell - 1) / cell;
-  m.Rgb.reserve(static_cast<std::size_t>(m.Columns) * m.Rows);
+  // Only as much as the text can hold: a header may claim far more cells than follow it.
+  m.Rgb.reserve(std::min(static_cast<std::size_t>(m.Columns) * m.Rows, text.size() / 6));
   const std::size_t lineLength = static_cast<std::size_t>(m.Columns) * 6;
   for (int row = 0; row < m.Rows; ++row) {
     const std::string where = "line " + std::to_string(row + 2);

@@ -104,6 +104,7 @@ TEST(PictureReferenceText, RoundTripsAndRefusesBrokenFiles) {
       {"no height", "brindlemoor-picture-ref 1 600x cell 6\n" + rows, "bad size"},
       {"zero cell", "brindlemoor-picture-ref 1 600x360 cell 0\n" + rows, "bad size"},
       {"huge", "brindlemoor-picture-ref 1 99999x99999 cell 1\n", "bad size"},
+      {"more cells than the text holds", "brindlemoor-picture-ref 1 8192x8192 cell 1\n" + row + "\n", "line 2: 600 characters"},
       {"extra word", "brindlemoor-picture-ref 1 600x360 cell 6 x\n" + rows, "line 1"},
       {"row cut short", text.substr(0, text.size() - 4) + "\n", "line 61: 597 characters"},
       {"rows missing", text.substr(0, text.find('\n') + 1) + row + "\n", "line 3: missing"},
