@@ -1,6 +1,7 @@
 // The game: opens the window (or runs headless), makes the scene with its one bootstrap object
 // and runs the frame loop.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +122,12 @@ int main(int argc, char** argv) {
       Engine::EventInjector::Click(static_cast<int>(presses[nextPress].X), static_cast<int>(presses[nextPress].Y));
     }
     if (!app.StepFrame()) break;
+    if (frame == 0 && opt.TimeFirstFrame) {
+      // The steady clock is the system's monotonic one, so a parent can subtract its own reading.
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      std::printf("first frame %.3f\n", ms);
+      std::fflush(stdout);
+    }
   }
 
   int status = 0;

@@ -1,9 +1,16 @@
 #include "engine/platform/Resources.h"
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
-#include <iterator>
+#include <future>
 #include <map>
 #include <system_error>
+#include <thread>
+#include <tuple>
+
+#include <SDL.h>
+#include <pthread.h>
 
 namespace Brindlemoor::Engine {
 
@@ -12,10 +19,19 @@ namespace {
 struct State {
     std::filesystem::path Root{"resources"};
     std::map<std::string, std::shared_ptr<Texture>> Textures;
+    // Textures being decoded in the background, and the threads doing it.
+    std::map<std::string, std::shared_future<std::shared_ptr<Texture>>> Pending;
+    std::vector<std::thread> Decoders;
     std::map<std::string, std::shared_ptr<AudioClip>> Clips;
     std::map<std::string, std::shared_ptr<const Material>> Materials;
     // Fonts are handed out as plain pointers, so they stay even when the cache is cleared.
     std::map<std::string, std::unique_ptr<Font>> Fonts;
+
+    void JoinDecoders() {
+        for (auto& t : Decoders) t.join();
+        Decoders.clear();
+    }
+    ~State() { JoinDecoders(); }
 };
 
 State& S() {
@@ -37,7 +53,16 @@ bool SafeRelative(const std::string& path) {
 std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In blocks rather than a character at a time: the level bundle is megabytes.
+    std::vector<std::uint8_t> bytes;
+    constexpr std::size_t Block = 1 << 16;
+    for (;;) {
+        const std::size_t had = bytes.size();
+        bytes.resize(had + Block);
+        in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(Block));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+        if (!in) break;
+    }
     if (in.bad()) return std::nullopt;
     return bytes;
 }
@@ -80,11 +105,85 @@ std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(const std::string&
 std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     auto& cache = S().Textures;
     if (auto it = cache.find(path); it != cache.end()) return it->second;
+    if (auto it = S().Pending.find(path); it != S().Pending.end()) {
+        std::shared_ptr<Texture> texture = it->second.get();
+        S().Pending.erase(it);
+        if (texture) cache.emplace(path, texture);
+        return texture;
+    }
     auto file = Find(path, {".png"});
     if (!file) return nullptr;
     auto texture = Texture::Load(*file);
     if (texture) cache.emplace(path, texture);
     return texture;
+}
+
+std::vector<std::string> Resources::List(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> found;
+    if (!SafeRelative(folder)) return found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(S().Root / folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path& p = it->path();
+        if (p.extension() != extension || !it->is_regular_file(ec)) continue;
+        found.push_back(folder + "/" + p.stem().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void Resources::PrefetchTextures(const std::vector<std::string>& paths) {
+    State& st = S();
+    struct Job {
+        std::filesystem::path File;
+        std::promise<std::shared_ptr<Texture>> Done;
+    };
+    // Smallest file first: many small pictures are ready while a large one is still decoding.
+    std::vector<std::tuple<std::uintmax_t, std::string, std::filesystem::path>> todo;
+    for (const auto& path : paths) {
+        if (st.Textures.count(path) != 0 || st.Pending.count(path) != 0) continue;
+        auto file = Find(path, {".png"});
+        if (!file) continue;
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(*file, ec);
+        todo.emplace_back(ec ? 0 : size, path, *file);
+    }
+    std::stable_sort(todo.begin(), todo.end(),
+                     [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+    auto jobs = std::make_shared<std::vector<Job>>(todo.size());
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        (*jobs)[i].File = std::get<2>(todo[i]);
+        st.Pending.emplace(std::get<1>(todo[i]), (*jobs)[i].Done.get_future().share());
+    }
+    if (jobs->empty()) return;
+    Texture::PrepareLoading();
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = std::min<std::size_t>(jobs->size(), cores);
+    auto drain = [jobs, next] {
+        for (std::size_t i; (i = next->fetch_add(1)) < jobs->size();) {
+            Job& job = (*jobs)[i];
+            try {
+                job.Done.set_value(Texture::Load(job.File));
+            } catch (...) {
+                job.Done.set_value(nullptr);
+            }
+        }
+    };
+    std::size_t started = 0;
+    try {
+        for (; started < threads; ++started) {
+            st.Decoders.emplace_back([drain] {
+                pthread_setname_np(pthread_self(), "bm-decode");
+                drain();
+                // SDL keeps an error message per thread; one of its own would free it on exit.
+                SDL_TLSCleanup();
+            });
+        }
+    } catch (const std::system_error&) {
+        // No thread to be had: whatever no thread will take is decoded here and now, so no
+        // later LoadTexture waits for ever.
+        if (started == 0) drain();
+    }
 }
 
 std::shared_ptr<AudioClip> Resources::LoadAudioClip(const std::string& path) {
@@ -127,6 +226,8 @@ Font* Resources::LoadFont(const std::string& path, int size) {
 }
 
 void Resources::ClearCache() {
+    S().JoinDecoders();
+    S().Pending.clear();
     S().Textures.clear();
     S().Clips.clear();
     S().Materials.clear();

@@ -32,6 +32,12 @@ public:
     static std::optional<std::string> LoadText(const std::string& path);
     static std::optional<std::vector<std::uint8_t>> LoadBytes(const std::string& path);
     static std::shared_ptr<Texture> LoadTexture(const std::string& path);
+    // Starts decoding these textures on background threads, smallest file first, so that a
+    // later LoadTexture finds them ready or waits for that one alone. Unknown paths are skipped.
+    static void PrefetchTextures(const std::vector<std::string>& paths);
+    // The resource paths (without extension, sorted) of the files with this extension directly
+    // in a folder below the root; empty when there is no such folder.
+    static std::vector<std::string> List(const std::string& folder, const std::string& extension);
     static std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path);
     // The shared loaded material; copy it (Material is copyable) before changing it.
     static std::shared_ptr<const Material> LoadMaterial(const std::string& path);

@@ -5,11 +5,32 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
+
 namespace Brindlemoor::Engine {
 
 namespace {
-std::uint64_t g_nextTextureId = 1;
+
+std::atomic<std::uint64_t> g_nextTextureId{1};
+
+// The file decoded as bytes R, G, B, A with rows packed tight, or nullptr.
+SDL_Surface* Decode(const std::filesystem::path& file) {
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
+    if (loaded == nullptr) return nullptr;
+    if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888 && loaded->pitch == loaded->w * 4 &&
+        !SDL_MUSTLOCK(loaded)) {
+        return loaded;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(loaded);
+    if (rgba != nullptr && rgba->pitch != rgba->w * 4) {
+        SDL_FreeSurface(rgba);
+        return nullptr;
+    }
+    return rgba;
 }
+
+}  // namespace
 
 Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba)
     : _width(width), _height(height), _pixels(std::move(rgba)), _id(g_nextTextureId++) {
@@ -19,7 +40,10 @@ Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba)
 Texture::~Texture() {
     // A texture outliving its renderer must not touch it (SDL freed it with the renderer).
     if (_native != nullptr && _nativeRendererEpoch == Renderer2D::RendererEpoch()) SDL_DestroyTexture(_native);
+    FreePixels();
 }
+
+void Texture::PrepareLoading() { IMG_Init(IMG_INIT_PNG); }
 
 std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<std::uint8_t> rgba) {
     if (width <= 0 || height <= 0) return nullptr;
@@ -27,20 +51,13 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<
 }
 
 std::shared_ptr<Texture> Texture::Load(const std::filesystem::path& file) {
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    if (loaded == nullptr) return nullptr;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R,G,B,A
-    SDL_FreeSurface(loaded);
-    if (rgba == nullptr) return nullptr;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h) * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
-        std::copy(row, row + rgba->w * 4, pixels.begin() + static_cast<std::ptrdiff_t>(y) * rgba->w * 4);
-    }
-    SDL_UnlockSurface(rgba);
-    auto t = std::make_shared<Texture>(rgba->w, rgba->h, std::move(pixels));
-    SDL_FreeSurface(rgba);
+    SDL_Surface* s = Decode(file);
+    if (s == nullptr) return nullptr;
+    auto t = std::make_shared<Texture>(0, 0, std::vector<std::uint8_t>{});
+    t->_width = s->w;
+    t->_height = s->h;
+    t->_surface = s;
+    t->_source = file;
     return t;
 }
 
@@ -49,11 +66,48 @@ std::shared_ptr<Texture> Texture::White() {
     return white;
 }
 
+bool Texture::HasPixels() const { return _surface != nullptr || !_pixels.empty(); }
+
+void Texture::FreePixels() const {
+    if (_surface != nullptr) SDL_FreeSurface(_surface);
+    _surface = nullptr;
+    std::vector<std::uint8_t>().swap(_pixels);
+}
+
+bool Texture::ReadSourceAgain() const {
+    if (HasPixels()) return true;
+    if (_source.empty()) return false;
+    SDL_Surface* s = Decode(_source);
+    // The file changed size under us: no pixels rather than a wrong picture.
+    if (s != nullptr && (s->w != _width || s->h != _height)) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+    }
+    _surface = s;
+    return s != nullptr;
+}
+
+std::span<const std::uint8_t> Texture::View() const {
+    if (_surface != nullptr) {
+        return {static_cast<const std::uint8_t*>(_surface->pixels), static_cast<std::size_t>(_width) * _height * 4};
+    }
+    return {_pixels.data(), _pixels.size()};
+}
+
+std::span<const std::uint8_t> Texture::Pixels() const {
+    // Whoever reads the pixels on the CPU will again: they stay from now on.
+    _keepPixels = true;
+    ReadSourceAgain();
+    return View();
+}
+
 void Texture::SetPixels(int width, int height, std::vector<std::uint8_t> rgba) {
     if (width != _width || height != _height) {
         if (_native != nullptr && _nativeRendererEpoch == Renderer2D::RendererEpoch()) SDL_DestroyTexture(_native);
         _native = nullptr;
     }
+    FreePixels();
+    _source.clear();
     _width = width;
     _height = height;
     _pixels = std::move(rgba);
@@ -69,6 +123,7 @@ SDL_Texture* Texture::Native(SDL_Renderer* renderer) {
         _native = nullptr;
     }
     if (_native == nullptr) {
+        if (!ReadSourceAgain()) return nullptr;
         _native = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, _width, _height);
         if (_native == nullptr) return nullptr;
         SDL_SetTextureBlendMode(_native, SDL_BLENDMODE_BLEND);
@@ -78,8 +133,11 @@ SDL_Texture* Texture::Native(SDL_Renderer* renderer) {
         _dirty = true;
     }
     if (_dirty) {
-        SDL_UpdateTexture(_native, nullptr, _pixels.data(), _width * 4);
+        if (!ReadSourceAgain()) return nullptr;
+        const std::span<const std::uint8_t> px = View();
+        SDL_UpdateTexture(_native, nullptr, px.data(), _width * 4);
         _dirty = false;
+        if (!_keepPixels && (!_source.empty() || _dropAfterUpload)) FreePixels();
     }
     return _native;
 }

@@ -1,16 +1,23 @@
 #pragma once
 // A picture in memory (RGBA, rows top to bottom) with its GPU copy made lazily on first draw, so
 // textures can be loaded before a renderer exists (tests, tools).
+//
+// A texture loaded from a file lets go of its memory copy once the renderer has its own: the
+// atlases are most of the game's memory, and only the workers' body frames are read on the CPU.
+// A texture whose pixels were asked for keeps them (reading the file again if they had gone); a
+// new renderer gets its copy from the file too.
 
 #include "engine/scene/Math.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct SDL_Texture;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace Brindlemoor::Engine {
 
@@ -22,28 +29,49 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // PNG (or anything SDL2_image reads); nullptr when missing or unreadable.
+    // PNG (or anything SDL2_image reads); nullptr when missing or unreadable. Safe to call from
+    // several threads at once once PrepareLoading has run on one.
     static std::shared_ptr<Texture> Load(const std::filesystem::path& file);
+    static void PrepareLoading();
     static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<std::uint8_t> rgba);
     // One opaque white texel, for flat-colour drawing through the same batched path.
     static std::shared_ptr<Texture> White();
 
     int Width() const { return _width; }
     int Height() const { return _height; }
-    const std::vector<std::uint8_t>& Pixels() const { return _pixels; }
+    // Width*Height*4 bytes, or empty when the memory copy is gone and cannot be read again.
+    std::span<const std::uint8_t> Pixels() const;
+    // Whether the memory copy is held right now (it may have gone to the renderer).
+    bool HasMemoryCopy() const { return HasPixels(); }
     // Program-wide unique id (caches key on it).
     std::uint64_t Id() const { return _id; }
 
     // Replaces the pixels (same size or new); the GPU copy is refreshed on next use.
     void SetPixels(int width, int height, std::vector<std::uint8_t> rgba);
+    // For pictures that are cheap to make again (tint bakes): the memory copy goes once the
+    // renderer has one. Such a texture draws only on the renderer it was first drawn with.
+    void DropPixelsAfterUpload() { _dropAfterUpload = true; }
 
     // Engine use: the renderer's copy, made on first call for that renderer.
     SDL_Texture* Native(SDL_Renderer* renderer);
 
 private:
+    bool HasPixels() const;
+    void FreePixels() const;
+    // The memory copy, read from the file again if it had gone; false when there is none.
+    bool ReadSourceAgain() const;
+    std::span<const std::uint8_t> View() const;
+
     int _width = 0;
     int _height = 0;
-    std::vector<std::uint8_t> _pixels;
+    // Exactly one of these holds the memory copy: pixels given by the caller, or the decoded
+    // surface kept as it came from the file (no copy made).
+    mutable std::vector<std::uint8_t> _pixels;
+    mutable SDL_Surface* _surface = nullptr;
+    std::filesystem::path _source;
+    bool _dropAfterUpload = false;
+    // Set once the pixels were asked for: kept from then on.
+    mutable bool _keepPixels = false;
     std::uint64_t _id = 0;
     SDL_Texture* _native = nullptr;
     SDL_Renderer* _nativeOwner = nullptr;

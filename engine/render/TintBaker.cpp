@@ -1,5 +1,7 @@
 #include "engine/render/TintBaker.h"
 
+#include "engine/render/Renderer2D.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -16,12 +18,14 @@ float Mix(float a, float b, float t) { return a + (b - a) * t; }
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 struct Key {
+    // A bake keeps no memory copy once drawn, so it is good for one renderer only.
+    std::uint64_t RendererEpoch;
     std::uint64_t TextureId;
     int X, Y, W, H;
     std::uint32_t Colors[3];
     bool operator<(const Key& o) const {
-        return std::tie(TextureId, X, Y, W, H, Colors[0], Colors[1], Colors[2]) <
-               std::tie(o.TextureId, o.X, o.Y, o.W, o.H, o.Colors[0], o.Colors[1], o.Colors[2]);
+        return std::tie(RendererEpoch, TextureId, X, Y, W, H, Colors[0], Colors[1], Colors[2]) <
+               std::tie(o.RendererEpoch, o.TextureId, o.X, o.Y, o.W, o.H, o.Colors[0], o.Colors[1], o.Colors[2]);
     }
 };
 
@@ -118,9 +122,12 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
     const int h = static_cast<int>(std::lround(sprite.TextureRect.Height));
     const int yTop = tex.Height() - static_cast<int>(std::lround(sprite.TextureRect.Y)) - h;
     if (w <= 0 || h <= 0 || x < 0 || yTop < 0 || x + w > tex.Width() || yTop + h > tex.Height()) return nullptr;
+    if (tex.Pixels().size() != static_cast<std::size_t>(tex.Width()) * static_cast<std::size_t>(tex.Height()) * 4) {
+        return nullptr;
+    }
 
     Cache& c = TheCache();
-    const Key key{tex.Id(), x, yTop, w, h, {Pack(soft), Pack(soft2), Pack(mul)}};
+    const Key key{Renderer2D::RendererEpoch(), tex.Id(), x, yTop, w, h, {Pack(soft), Pack(soft2), Pack(mul)}};
     if (auto it = c.Index.find(key); it != c.Index.end()) {
         c.Order.splice(c.Order.begin(), c.Order, it->second);
         return it->second->second;
@@ -135,6 +142,7 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     BakeRegion(tex, x, yTop, w, h, tables->second, out.data());
     auto baked = Texture::FromPixels(w, h, std::move(out));
+    baked->DropPixelsAfterUpload();
     c.Order.emplace_front(key, baked);
     c.Index[key] = c.Order.begin();
     Trim(c);

@@ -7,6 +7,7 @@
 // of one byte, so it runs through one 256-entry table per channel, built once per colour triple.
 // Each drawn body frame is baked per (texture, rectangle, colours) and cached; past the bound the
 // least recently used bake goes first (a 72x72 frame bakes in about 15 us, so misses are cheap).
+// A bake keeps only the renderer's copy once drawn.
 //
 // softlight(a, b) for a base a and blend b in 0..1:
 //   b <= 0.5: a - (1 - 2b) a (1 - a)

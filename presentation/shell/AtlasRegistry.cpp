@@ -13,6 +13,7 @@ namespace Brindlemoor::Presentation {
 namespace {
 
 constexpr const char* ManifestPath = "Art/sprite_manifest";
+constexpr const char* AtlasFolderName = "Art/Atlases";
 constexpr const char* AtlasFolder = "Art/Atlases/";
 constexpr const char* StandaloneFolder = "Art/Standalone/";
 constexpr const char* TintMaterialPath = "Materials/AntTintV2Mat";
@@ -87,6 +88,11 @@ void AtlasRegistry::EnsureInitialized() {
   _unlitSpriteMaterial = unlit != nullptr ? std::make_unique<Engine::Material>(*unlit)
                                           : std::make_unique<Engine::Material>(Engine::Shader::UnlitSprite);
 
+  // Decoding the atlases is most of start-up: every one starts in the background now, while the
+  // manifest is read, smallest first, so the board's and the interface's are ready for the first
+  // frame while the workers' large ones are still on their way.
+  Engine::Resources::PrefetchTextures(Engine::Resources::List(AtlasFolderName, ".png"));
+
   const std::optional<std::string> text = Engine::Resources::LoadText(ManifestPath);
   if (!text) return;
   const Core::JsonValue root = Core::MiniJson::Parse(*text);
@@ -114,6 +120,7 @@ void AtlasRegistry::EnsureInitialized() {
     e.AtlasH = Core::MiniJson::AsInt(found[6], 0);
     _entries[name] = std::move(e);
   }
+
 }
 
 std::shared_ptr<Engine::Texture> AtlasRegistry::GetAtlasTexture(const std::string& atlasName) {

@@ -63,6 +63,7 @@ std::string CommandLineUsage() {
          "  --resources DIR    the game's resources (found beside the game otherwise)\n"
          "  --seed N           workers' random seed (0, the default, is unpredictable)\n"
          "  --input FILE       presses to inject, one a line: frame, x, y (window pixels)\n"
+         "  --time-first-frame print the steady clock (ms) once the first frame is shown\n"
          "  --help             this text\n";
 }
 
@@ -96,6 +97,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     if (name == "--headless") {
       if (!flagOnly()) return r;
       o.Headless = true;
+    } else if (name == "--time-first-frame") {
+      if (!flagOnly()) return r;
+      o.TimeFirstFrame = true;
     } else if (name == "--help" || name == "-h") {
       if (!flagOnly()) return r;
       o.Help = true;

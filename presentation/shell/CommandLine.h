@@ -27,6 +27,8 @@ struct CommandLineOptions {
   std::optional<std::string> ResourcesDir;  // the built resources, when not found by themselves
   int Seed = 0;                        // workers' seed; 0 = unpredictable
   std::optional<std::string> InputPath;
+  // Print the steady clock's reading when the first frame has been presented (start-up timing).
+  bool TimeFirstFrame = false;
 };
 
 struct CommandLineResult {

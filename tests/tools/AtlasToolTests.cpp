@@ -362,10 +362,15 @@ TEST(AtlasPacker, PlacesApartWithinPagesAndSpillsWhenFull) {
       EXPECT_TRUE(apart) << i << " and " << j;
     }
   }
-  // Pages are powers of two.
-  for (const auto& p : pages) {
+  // Widths are powers of two; heights end at the lowest sprite, on a whole step.
+  for (size_t pg = 0; pg < pages.size(); ++pg) {
+    const PackPage& p = pages[pg];
     EXPECT_EQ(p.W & (p.W - 1), 0);
-    EXPECT_EQ(p.H & (p.H - 1), 0);
+    EXPECT_EQ(p.H % HeightStep, 0);
+    int lowest = 0;
+    for (const PackItem& a : items)
+      if (a.Page == static_cast<int>(pg)) lowest = std::max(lowest, a.Y + a.H + Extrusion);
+    EXPECT_GT(lowest, p.H - HeightStep) << pg;
   }
 }
 

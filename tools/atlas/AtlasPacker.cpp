@@ -97,6 +97,11 @@ std::vector<PackPage> PackItems(std::vector<PackItem>& items, const std::vector<
       if (found || (1LL << (area + 11)) >= static_cast<long long>(maxSize) * maxSize) break;
     }
     Shelf(items, fit, bestW, bestH, true);
+    // The page ends below its lowest sprite: a power-of-two height wastes up to half the
+    // texture, and every texel costs decode time and memory at start-up.
+    int usedH = 0;
+    for (size_t idx : fit) usedH = std::max(usedH, items[idx].Y + items[idx].H + Extrusion);
+    bestH = std::min(bestH, (usedH + HeightStep - 1) / HeightStep * HeightStep);
     for (size_t idx : fit) items[idx].Page = static_cast<int>(pages.size());
     pages.push_back({bestW, bestH});
     std::vector<char> used(items.size(), 0);

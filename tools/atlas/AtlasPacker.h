@@ -12,6 +12,8 @@ constexpr int MaxAtlasSize = 4096;
 constexpr int Extrusion = 2;
 // Empty texels between the extruded borders of two neighbours.
 constexpr int Padding = 2;
+// Page heights are trimmed to a multiple of this.
+constexpr int HeightStep = 16;
 
 struct PackItem {
   int W = 0;
@@ -28,7 +30,8 @@ struct PackPage {
 };
 
 // Packs items into as few pages of at most MaxAtlasSize square as it can, each page as small a
-// power-of-two size as holds its share. Throws std::runtime_error naming the item (by the
+// power-of-two width as holds its share, its height trimmed to the rows used (a multiple of
+// HeightStep). Throws std::runtime_error naming the item (by the
 // name list) when one is larger than a page.
 std::vector<PackPage> PackItems(std::vector<PackItem>& items, const std::vector<std::string>& names,
                                 int maxSize = MaxAtlasSize);

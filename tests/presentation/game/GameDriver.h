@@ -26,6 +26,7 @@
 #include "presentation/shell/AtlasRegistry.h"
 #include "presentation/shell/GameBootstrap.h"
 #include "presentation/views/TrayAndWarehouseView.h"
+#include "support/PictureReference.h"
 #include "support/Playthrough.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
@@ -169,9 +170,11 @@ public:
     }
   }
 
+  // Writes <build>/screenshots/<name>.png and checks the frame against its committed reference.
   void Screenshot(const std::string& name) {
     const std::filesystem::path file = ScreenshotFolder() / (name + ".png");
     EXPECT_TRUE(App->SaveScreenshot(file)) << file;
+    EXPECT_TRUE(Brindlemoor::Testing::MatchesReference(name, Brindlemoor::Testing::ViewOf(App->LastFrame())));
   }
 
   std::unique_ptr<Engine::Application> App;

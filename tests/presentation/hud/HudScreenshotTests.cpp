@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "HudTestScene.h"
+#include "support/PictureReference.h"
 
 namespace Brindlemoor::Presentation::Testing {
 namespace {
@@ -14,6 +15,12 @@ std::filesystem::path ShotPath(const std::string& name) {
   const std::filesystem::path dir = Brindlemoor::Testing::BuiltResourcePath("../hud_screens");
   std::filesystem::create_directories(dir);
   return dir / (name + ".png");
+}
+
+// Saves the picture and checks it against its reference, hud_<name>.
+void Shot(HudTestScene& h, const std::string& name) {
+  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath(name)));
+  EXPECT_TRUE(Brindlemoor::Testing::MatchesReference("hud_" + name, Brindlemoor::Testing::ViewOf(h.App->LastFrame())));
 }
 
 // Brightness of the pixel at the widget's centre, 0 to 765.
@@ -34,28 +41,28 @@ TEST(HudScreenshots, PlayingBarsAndEveryPanel) {
   h.Session->Props[0].Count = 0;
   h.Hud->ShowToast("Need 900 coins");
   h.Step(2);
-  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("playing")));
+  Shot(h, "playing");
   const int footerBefore = BrightnessAt(h, "PropBtn_0");
 
   h.Click("SettingsBtn");
   h.Step();
-  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("pause")));
+  Shot(h, "pause");
   EXPECT_LT(BrightnessAt(h, "PropBtn_0"), footerBefore);  // under the veil
 
   h.Click("LevelsStripBtn");
   h.Step();
-  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("levels")));
+  Shot(h, "levels");
   h.Click("CloseDrawerBtn");
 
   h.Session->Coins = 350;
   for (int id = 2; id <= 6; ++id) ASSERT_TRUE(h.Session->TryTapWarehouseUnit(id, true).Accepted);
   ASSERT_TRUE(h.StepUntil([&] { return h.Shown("FailModal"); }, 120));
   h.Step();
-  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("fail")));
+  Shot(h, "fail");
 
   h.Hud->ShowWinModal();
   h.Step();
-  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("win")));
+  Shot(h, "win");
   EXPECT_GT(BrightnessAt(h, "NextLevelBtn"), 100);
   EXPECT_EQ(Engine::ErrorBoundary::Count(), 0);
 }
@@ -71,7 +78,7 @@ TEST(HudScreenshots, FullSizeLockedPropsAndTheBoostBadge) {
   h.Click("PropBtn_0");  // locked: its toast
   h.Step(2);
   ASSERT_TRUE(h.Shown("AutoBoostBadge"));
-  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("playing_full_size")));
+  Shot(h, "playing_full_size");
   EXPECT_EQ(Engine::ErrorBoundary::Count(), 0);
 }
 
@@ -85,7 +92,7 @@ TEST(HudScreenshots, TallScreenWithInsets) {
   h.Hud->ApplySafeAreaLayout(ComputePlayfieldLayout());
   h.Hud->ShowToast("Nothing to shuffle");
   h.Step(2);
-  EXPECT_TRUE(h.App->SaveScreenshot(ShotPath("tall_with_insets")));
+  Shot(h, "tall_with_insets");
   // The top row keeps clear of the notch: its centre 90 + 76 units below the top at least.
   const Engine::Rect pill = h.Find("CoinPill")->GetComponent<Engine::RectTransform>()->ScreenRect();
   EXPECT_LE(pill.Y + pill.Height * 0.5f, 1200.0f - (90.0f + 76.0f) * 0.5f + 0.01f);

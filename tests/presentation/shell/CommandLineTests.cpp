@@ -11,7 +11,7 @@ namespace {
 TEST(CommandLine, ReadsEveryOptionInBothForms) {
   const CommandLineResult r = ParseCommandLine({"--headless", "--frames", "120", "--fixed-dt=0.016", "--screenshot",
                                                 "shot.png", "--size", "540x960", "--data-dir=/tmp/d", "--seed", "-7",
-                                                "--input", "taps.txt", "--resources", "res"});
+                                                "--input", "taps.txt", "--resources", "res", "--time-first-frame"});
   ASSERT_TRUE(r.Ok()) << r.Error;
   const CommandLineOptions& o = r.Options;
   EXPECT_TRUE(o.Headless);
@@ -24,6 +24,7 @@ TEST(CommandLine, ReadsEveryOptionInBothForms) {
   EXPECT_EQ(o.Seed, -7);
   EXPECT_EQ(o.InputPath, "taps.txt");
   EXPECT_EQ(o.ResourcesDir, "res");
+  EXPECT_TRUE(o.TimeFirstFrame);
 }
 
 TEST(CommandLine, DefaultsWhenEmpty) {
@@ -32,6 +33,7 @@ TEST(CommandLine, DefaultsWhenEmpty) {
   EXPECT_FALSE(r.Options.Headless);
   EXPECT_FALSE(r.Options.Frames.has_value());
   EXPECT_EQ(r.Options.Seed, 0);
+  EXPECT_FALSE(r.Options.TimeFirstFrame);
 }
 
 TEST(CommandLine, BadValuesNameTheOption) {

@@ -13,6 +13,7 @@
 #include "presentation/views/TrainView.h"
 #include "presentation/views/BoardRenderer.h"
 #include "presentation/views/BoardViewFixture.h"
+#include "support/PictureReference.h"
 
 namespace Brindlemoor::Presentation {
 namespace {
@@ -796,6 +797,7 @@ TEST_F(BoardScreenshotTest, EveryElementKindOnTheGeneratedArt) {
   const std::filesystem::path out = std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR).parent_path() / "screenshots";
   std::filesystem::create_directories(out);
   ASSERT_TRUE(_app->SaveScreenshot(out / "board_every_element.png"));
+  EXPECT_TRUE(::Brindlemoor::Testing::MatchesReference("board_every_element", ::Brindlemoor::Testing::ViewOf(_app->LastFrame())));
   EXPECT_EQ(_scene->ErrorCount(), 0);
 
   // Spot checks in window pixels (half the design size; y from the top).

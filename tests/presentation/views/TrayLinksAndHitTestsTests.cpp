@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TrayViewsFixture.h"
+#include "support/PictureReference.h"
 #include "core/values/GamePalette.h"
 #include "engine/platform/KeyValueStore.h"
 #include "presentation/shell/GameBootstrap.h"
@@ -356,6 +357,7 @@ TEST(TrayViewsInTheGame, ClicksParkUnitsAndTheMidLevelPictureShowsLinksAndCarrie
   const std::filesystem::path dir = std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR).parent_path() / "screenshots";
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(app.SaveScreenshot(dir / "trayviews_game_midlevel.png"));
+  EXPECT_TRUE(::Brindlemoor::Testing::MatchesReference("trayviews_game_midlevel", ::Brindlemoor::Testing::ViewOf(app.LastFrame())));
   EXPECT_EQ(scene.ErrorCount(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "TrayViewsFixture.h"
+#include "support/PictureReference.h"
 #include "core/values/GamePalette.h"
 #include "core/workers/HamalSimulation.h"
 #include "core/workers/WorkerInstance.h"
@@ -362,6 +363,7 @@ TEST_F(WorkerViewTest, MidLevelScreenshotShowsParkedUnitsLinksAndCarryingWorkers
   const std::filesystem::path dir = std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR).parent_path() / "screenshots";
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(app->SaveScreenshot(dir / "trayviews_midlevel.png"));
+  EXPECT_TRUE(::Brindlemoor::Testing::MatchesReference("trayviews_midlevel", ::Brindlemoor::Testing::ViewOf(app->LastFrame())));
 
   // The first parked unit is drawn: its face differs from open background.
   ASSERT_NE(UnitRoot(1), nullptr);
