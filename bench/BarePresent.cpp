@@ -1,9 +1,11 @@
 // The least a program of ours can do to show a frame: SDL opens the game's 540x960 window
 // (whatever video driver the environment names), the software renderer clears it and presents
-// once. The start-up and memory benchmarks run it beside the game as their floor.
+// once. The start-up and memory benchmarks run it beside the game as their floor. Like the game
+// with --time-first-frame, it prints the steady clock (ms) once the frame is shown.
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 
 int main(int, char**) {
@@ -22,6 +24,9 @@ int main(int, char**) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::printf("first frame %.3f\n", ms);
+    std::fflush(stdout);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();

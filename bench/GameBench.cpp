@@ -5,8 +5,9 @@
 //   Mesa's OpenGL through the offscreen driver, plain and synced (read back before the present),
 //   against the floor on the same renderer measured right after in the same run.
 // - BM_GameCallbacks: the game's own per-frame callbacks (every Update and LateUpdate) alone.
-// - BM_StartUp: process start to exit of the game run for one frame, beside a bare SDL program
-//   that opens the same window and presents once; the fastest of several runs of each.
+// - BM_StartUp: from the spawn of the game run for one frame to its first frame shown (and to
+//   its exit), beside a bare SDL program that opens the same window and presents once; the
+//   fastest of several runs of each.
 // - BM_PeakMemory: peak resident memory of a child process playing the level for a minute of
 //   game time (3600 frames of 1/60 s), beside the bare program's.
 //
@@ -17,16 +18,18 @@
 // With BRINDLEMOOR_BENCH_SHORT set (the smoke test under the sanitizers) everything is cut to a
 // few frames and one run.
 //
-// Measured 27 Dec 2026, Release, 15 cores shared with other builds (load 7 to 11), group 4
-// level 18 (712 blocks), 5 parked, about 95 workers out; fastest of 5 repetitions:
-//   frame, software        10.4 ms, floor 0.80 ms: 11.9x  (synced 11.6 / 1.18 ms: 9.2x)
-//   frame, Mesa synced      8.0 ms, floor 3.25 ms:  2.1x  (plain: 2.1 ms, but the plain floor
+// Measured 27 Dec 2026, Release, 15 cores shared with other builds (load 2 to 10), group 4
+// level 18 (712 blocks), 5 parked, about 95 workers out; fastest of 5 repetitions, ratios the
+// median of the repetitions' own:
+//   frame, software        11.0 ms, floor 0.88 ms: 11.7x  (synced 12.3 / 1.25 ms: 10.2x)
+//   frame, Mesa synced      8.1 ms, floor 3.36 ms:  2.5x  (plain: 3.9 ms, but the plain floor
 //                           returns before llvmpipe draws, 0.007 ms, so that ratio means nothing)
-//   callbacks              0.32 ms a frame (median 0.32, p99 0.60, worst 0.73)
-//   start-up               334 ms, bare SDL program 10.7 ms: 32x
-//   peak memory, software  262 MB (91 MB after the first frame), bare 9 MB; 522 blocks removed
-//   peak memory, Mesa      2.2 GB: llvmpipe's rasteriser threads, 355 MB with LP_NUM_THREADS=0
-// On the software renderer nearly all of a frame is the present (9.6 ms), where SDL runs the
+//   callbacks              0.26 ms a frame (median 0.26, p99 0.47, worst 0.58)
+//   start-up               76 ms to the first frame, bare SDL program 9.4 ms: 8.3x
+//                          (to the exit: 151 ms and 10.8 ms)
+//   peak memory, software  138 MB (118 MB after the first frame), bare 9 MB; 522 blocks removed
+//   peak memory, Mesa      638 MB: llvmpipe's rasteriser threads, 263 MB with LP_NUM_THREADS=0
+// On the software renderer nearly all of a frame is the present (10.2 ms), where SDL runs the
 // batched draws; the draw calls themselves take 0.55 ms.
 
 #include <benchmark/benchmark.h>
@@ -38,6 +41,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -210,6 +214,7 @@ BENCHMARK(BM_GameCallbacks)
 
 struct ChildRun {
   std::string Error;  // empty when it ran and exited with status 0
+  double SpawnedAt = 0;  // the steady clock at the spawn, ms
   double Ms = 0;       // spawn to exit
   std::string Output;  // stdout and stderr
 };
@@ -253,6 +258,7 @@ ChildRun RunChild(std::vector<std::string> args) {
   posix_spawn_file_actions_addclose(&actions, out[1]);
   pid_t pid = 0;
   const auto t0 = Clock::now();
+  run.SpawnedAt = std::chrono::duration<double, std::milli>(t0.time_since_epoch()).count();
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
@@ -280,39 +286,7 @@ ChildRun RunChild(std::vector<std::string> args) {
   return run;
 }
 
-void BM_StartUp(benchmark::State& state) {
-  const int runs = ShortMode ? 1 : 9;
-  Bench::TempFolder data;
-  const std::vector<std::string> game = {BRINDLEMOOR_GAME_EXE, "--headless", "--frames", "1",
-                                         "--size", "540x960", "--data-dir", data.Path().string(),
-                                         "--resources", BRINDLEMOOR_RESOURCE_DIR};
-  for (auto _ : state) {
-    double bareMs = std::numeric_limits<double>::infinity(), gameMs = bareMs;
-    // Side by side, so both see the same machine.
-    for (int i = 0; i < runs; ++i) {
-      const ChildRun b = RunChild({BRINDLEMOOR_BARE_EXE});
-      const ChildRun g = RunChild(game);
-      if (!b.Error.empty() || !g.Error.empty()) {
-        state.SkipWithError((b.Error + g.Error).c_str());
-        return;
-      }
-      bareMs = std::min(bareMs, b.Ms);
-      gameMs = std::min(gameMs, g.Ms);
-    }
-    state.SetIterationTime(gameMs / 1000.0);
-    state.counters["game_ms"] = gameMs;
-    state.counters["bare_ms"] = bareMs;
-    state.counters["ratio"] = gameMs / bareMs;
-  }
-  state.SetLabel("fastest of " + std::to_string(runs) + ", first level of a fresh store");
-}
-BENCHMARK(BM_StartUp)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->ComputeStatistics("min", Bench::Fastest)
-    ->Unit(benchmark::kMillisecond);
-
-// "blocks_removed 12 presses 3 ..." -> the number after the word.
+// "blocks_removed 12 presses 3 ..." -> the number after the word; -1 when it is not there.
 double Field(const std::string& out, const std::string& word) {
   std::istringstream in(out);
   std::string w;
@@ -322,6 +296,53 @@ double Field(const std::string& out, const std::string& word) {
   }
   return -1;
 }
+
+// Spawn to the "first frame <steady clock ms>" line both programs print once the frame is shown.
+double ToFirstFrame(const ChildRun& run) {
+  const double shown = Field(run.Output, "frame");
+  return shown < 0 ? std::numeric_limits<double>::quiet_NaN() : shown - run.SpawnedAt;
+}
+
+void BM_StartUp(benchmark::State& state) {
+  const int runs = ShortMode ? 1 : 9;
+  Bench::TempFolder data;
+  const std::vector<std::string> game = {BRINDLEMOOR_GAME_EXE, "--headless", "--frames", "1", "--size", "540x960",
+                                         "--data-dir", data.Path().string(), "--resources", BRINDLEMOOR_RESOURCE_DIR,
+                                         "--time-first-frame"};
+  for (auto _ : state) {
+    const double inf = std::numeric_limits<double>::infinity();
+    double bareMs = inf, gameMs = inf, bareExitMs = inf, gameExitMs = inf;
+    // Side by side, so both see the same machine.
+    for (int i = 0; i < runs; ++i) {
+      const ChildRun b = RunChild({BRINDLEMOOR_BARE_EXE});
+      const ChildRun g = RunChild(game);
+      if (!b.Error.empty() || !g.Error.empty()) {
+        state.SkipWithError((b.Error + g.Error).c_str());
+        return;
+      }
+      if (std::isnan(ToFirstFrame(b)) || std::isnan(ToFirstFrame(g))) {
+        state.SkipWithError(("no first frame reported: " + b.Output + g.Output).substr(0, 400).c_str());
+        return;
+      }
+      bareMs = std::min(bareMs, ToFirstFrame(b));
+      gameMs = std::min(gameMs, ToFirstFrame(g));
+      bareExitMs = std::min(bareExitMs, b.Ms);
+      gameExitMs = std::min(gameExitMs, g.Ms);
+    }
+    state.SetIterationTime(gameMs / 1000.0);
+    state.counters["game_ms"] = gameMs;
+    state.counters["bare_ms"] = bareMs;
+    state.counters["ratio"] = gameMs / bareMs;
+    state.counters["game_exit_ms"] = gameExitMs;
+    state.counters["bare_exit_ms"] = bareExitMs;
+  }
+  state.SetLabel("to the first frame, fastest of " + std::to_string(runs) + ", first level of a fresh store");
+}
+BENCHMARK(BM_StartUp)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->ComputeStatistics("min", Bench::Fastest)
+    ->Unit(benchmark::kMillisecond);
 
 // A child's peak resident memory in MB, through the small program that reads it from wait4 (a
 // child of this large process would carry this process's own high-water mark).
