@@ -49,6 +49,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Renderer2D.h"
+
 #include "GameHarness.h"
 #include "ShippedLevels.h"
 
@@ -145,6 +147,7 @@ void BM_GameFrame(benchmark::State& state) {
     presentMs += t.PresentMs;
   }
   const int parked = game.Parked(), workers = game.WorkersOut();
+  const Engine::RenderStats stats = Engine::Renderer2D::LastStats();
 
   // The floor on the same renderer, as many frames, right after; not interleaved, since a GPU
   // driver's unfinished work would pass from one to the other.
@@ -164,6 +167,10 @@ void BM_GameFrame(benchmark::State& state) {
   state.counters["parked"] = parked;
   state.counters["workers"] = workers;
   state.counters["restarts"] = restarts;
+  // What the last frame drew, for whoever makes it cheaper.
+  state.counters["world_items"] = stats.WorldItems;
+  state.counters["world_calls"] = stats.GeometryCalls;
+  state.counters["ui_calls"] = stats.UiCalls;
   state.SetLabel(game.App->RendererName() + ", " + level.Label());
 }
 BENCHMARK(BM_GameFrame)
