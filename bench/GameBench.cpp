@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,6 +99,27 @@ std::string StartMidPlay(Bench::BenchGame& game, const Bench::LevelChoice& level
   return "";
 }
 
+// The largest level mid-play on a backend, its store folder beside it; null once the benchmark
+// has been told why not.
+struct MidPlayGame {
+  Bench::TempFolder Store;
+  std::unique_ptr<Bench::BenchGame> Game;
+};
+std::unique_ptr<MidPlayGame> OpenMidPlay(benchmark::State& state, const Bench::LevelChoice& level, Backend backend) {
+  if (!level.Error.empty()) {
+    state.SkipWithError(level.Error.c_str());
+    return nullptr;
+  }
+  auto m = std::make_unique<MidPlayGame>();
+  Bench::PrepareStore(m->Store.Path(), level.Group, level.Level);
+  m->Game = std::make_unique<Bench::BenchGame>(m->Store.Path(), backend);
+  if (const std::string why = StartMidPlay(*m->Game, level); !why.empty()) {
+    state.SkipWithError(why.c_str());
+    return nullptr;
+  }
+  return m;
+}
+
 // The level started again, outside the timing, when it ended.
 void RestartIfEnded(benchmark::State& state, Bench::BenchGame& game, const Bench::LevelChoice& level, int& restarts) {
   if (game.Playing()) return;
@@ -120,17 +142,9 @@ void BM_GameFrame(benchmark::State& state) {
   const auto backend = static_cast<Backend>(state.range(0));
   const bool synced = state.range(1) != 0;
   const Bench::LevelChoice& level = Largest();
-  if (!level.Error.empty()) {
-    state.SkipWithError(level.Error.c_str());
-    return;
-  }
-  Bench::TempFolder store;
-  Bench::PrepareStore(store.Path(), level.Group, level.Level);
-  Bench::BenchGame game(store.Path(), backend);
-  if (const std::string why = StartMidPlay(game, level); !why.empty()) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
+  const std::unique_ptr<MidPlayGame> midPlay = OpenMidPlay(state, level, backend);
+  if (!midPlay) return;
+  Bench::BenchGame& game = *midPlay->Game;
   game.App->SetReadBackEveryFrame(synced);
   game.Step();
 
@@ -182,17 +196,9 @@ BENCHMARK(BM_GameFrame)
 // The time is the callbacks' alone; the counters give their spread over the frames.
 void BM_GameCallbacks(benchmark::State& state) {
   const Bench::LevelChoice& level = Largest();
-  if (!level.Error.empty()) {
-    state.SkipWithError(level.Error.c_str());
-    return;
-  }
-  Bench::TempFolder store;
-  Bench::PrepareStore(store.Path(), level.Group, level.Level);
-  Bench::BenchGame game(store.Path(), Bench::Software);
-  if (const std::string why = StartMidPlay(game, level); !why.empty()) {
-    state.SkipWithError(why.c_str());
-    return;
-  }
+  const std::unique_ptr<MidPlayGame> midPlay = OpenMidPlay(state, level, Bench::Software);
+  if (!midPlay) return;
+  Bench::BenchGame& game = *midPlay->Game;
   std::vector<double> ms;
   int frame = 0, restarts = 0;
   for (auto _ : state) {
