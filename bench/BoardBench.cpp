@@ -154,64 +154,49 @@ GridCoord PickReachableBlock(BoardModel& board, const LevelConfigData& cfg, Seed
   return reachable[static_cast<std::size_t>(rng.Next(static_cast<int>(reachable.size())))];
 }
 
-// The time to bring the field up to date after one removal (range 2: 0 from the changed cells,
-// 1 a full build), against a plain breadth-first search of the same board after the same
-// removal, timed in the same iteration: bfs_ratio is update time over search time.
-void BM_FlowFieldAfterRemoval(benchmark::State& state) {
+// One reachable block removed a step (range 2: 0 the board updates from the changed cells, 1 it
+// rebuilds in full), the timed part against a plain breadth-first search of the same board after
+// the same removal, in the same iteration: bfs_ratio is timed part over search time.
+enum class TimedPart { FieldAfterRemoval, RemovalChain };
+
+void RemovalAgainstPlainBfs(benchmark::State& state, TimedPart timed) {
   const LevelConfigData cfg = MakeLevel(static_cast<Pattern>(state.range(0)), static_cast<int>(state.range(1)));
   BoardModel board;
   board.ForceFullRebuilds = state.range(2) == 1;
   board.LaunchLevel(cfg);
   SeededRandom rng(4711);
   PlainBfs bfs;
-  double updateSeconds = 0, bfsSeconds = 0;
+  double timedSeconds = 0, bfsSeconds = 0;
   for (auto _ : state) {
-    board.RemoveCell(PickReachableBlock(board, cfg, rng), false);
+    const GridCoord c = PickReachableBlock(board, cfg, rng);
+    if (timed == TimedPart::FieldAfterRemoval) board.RemoveCell(c, false);
     const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(board.GetFlowField().Dist.data());
+    if (timed == TimedPart::FieldAfterRemoval) {
+      benchmark::DoNotOptimize(board.GetFlowField().Dist.data());
+    } else {
+      board.RemoveCell(c, false);
+    }
     const auto t1 = std::chrono::steady_clock::now();
     bfs.TakeBoard(board);
     const auto t2 = std::chrono::steady_clock::now();
     bfs.Run();
     const auto t3 = std::chrono::steady_clock::now();
-    updateSeconds += Seconds(t0, t1);
+    timedSeconds += Seconds(t0, t1);
     bfsSeconds += Seconds(t2, t3);
     state.SetIterationTime(Seconds(t0, t1));
   }
-  state.counters["bfs_ratio"] = bfsSeconds > 0 ? updateSeconds / bfsSeconds : 0;
+  state.counters["bfs_ratio"] = bfsSeconds > 0 ? timedSeconds / bfsSeconds : 0;
   state.counters["bfs_ns"] = 1e9 * bfsSeconds / static_cast<double>(state.iterations());
   state.SetLabel(std::string(PatternName(static_cast<int>(state.range(0)))) + " " + std::to_string(state.range(1)) +
                  (state.range(2) == 1 ? " full" : " updated"));
 }
 
-// Likewise the removal chain itself, whose one costly step is the interactive fill (the field
-// is built lazily, so it is not part of this).
-void BM_RemovalChain(benchmark::State& state) {
-  const LevelConfigData cfg = MakeLevel(static_cast<Pattern>(state.range(0)), static_cast<int>(state.range(1)));
-  BoardModel board;
-  board.ForceFullRebuilds = state.range(2) == 1;
-  board.LaunchLevel(cfg);
-  SeededRandom rng(4711);
-  PlainBfs bfs;
-  double chainSeconds = 0, bfsSeconds = 0;
-  for (auto _ : state) {
-    const GridCoord c = PickReachableBlock(board, cfg, rng);
-    const auto t0 = std::chrono::steady_clock::now();
-    board.RemoveCell(c, false);
-    const auto t1 = std::chrono::steady_clock::now();
-    bfs.TakeBoard(board);
-    const auto t2 = std::chrono::steady_clock::now();
-    bfs.Run();
-    const auto t3 = std::chrono::steady_clock::now();
-    chainSeconds += Seconds(t0, t1);
-    bfsSeconds += Seconds(t2, t3);
-    state.SetIterationTime(Seconds(t0, t1));
-  }
-  state.counters["bfs_ratio"] = bfsSeconds > 0 ? chainSeconds / bfsSeconds : 0;
-  state.counters["bfs_ns"] = 1e9 * bfsSeconds / static_cast<double>(state.iterations());
-  state.SetLabel(std::string(PatternName(static_cast<int>(state.range(0)))) + " " + std::to_string(state.range(1)) +
-                 (state.range(2) == 1 ? " full" : " updated"));
-}
+// The time to bring the field up to date after one removal.
+void BM_FlowFieldAfterRemoval(benchmark::State& state) { RemovalAgainstPlainBfs(state, TimedPart::FieldAfterRemoval); }
+
+// The removal chain itself, whose one costly step is the interactive fill (the field is built
+// lazily, so it is not part of this).
+void BM_RemovalChain(benchmark::State& state) { RemovalAgainstPlainBfs(state, TimedPart::RemovalChain); }
 
 // The whole fill; after a removal the board only redoes the part around the changed cells
 // (BM_RemovalChain).

@@ -26,6 +26,7 @@
 #include "presentation/shell/AtlasRegistry.h"
 #include "presentation/shell/GameBootstrap.h"
 #include "presentation/views/TrayAndWarehouseView.h"
+#include "support/HeadlessGame.h"
 #include "support/PictureReference.h"
 #include "support/Playthrough.h"
 #include "support/ScratchFolder.h"
@@ -53,13 +54,9 @@ public:
     Engine::Screen::SetSizeOverride(std::nullopt);
     Engine::ErrorBoundary::ResetCount();
     AtlasRegistry::ResetInstance();
-    Engine::ApplicationOptions ao;
-    ao.Headless = true;
-    ao.Width = 540;
-    ao.Height = 960;
-    ao.FixedDeltaTime = FrameTime;
-    ao.DataDir = std::filesystem::path(storeFolder);
-    ao.ResourceRoot = resourceRoot.empty() ? Brindlemoor::Testing::BuiltResourcePath("") : resourceRoot;
+    Engine::ApplicationOptions ao = Brindlemoor::Testing::HeadlessGameOptions(
+        storeFolder, resourceRoot.empty() ? Brindlemoor::Testing::BuiltResourcePath("") : resourceRoot, 540, 960,
+        FrameTime);
     App = std::make_unique<Engine::Application>(ao);
     SceneHolder = std::make_unique<Engine::Scene>();
     GameBootstrap::SetSessionSeed(GameSeed);
@@ -130,7 +127,7 @@ public:
 
   // ---- the HUD, found by object name below the HUD's own object ----
   Engine::GameObject* Hud(const std::string& name) const {
-    return FindBelow(Boot->GetHudController()->Owner(), name);
+    return Brindlemoor::Testing::FindBelow(Boot->GetHudController()->Owner(), name);
   }
   bool Shown(const std::string& name) const {
     Engine::GameObject* go = Hud(name);
@@ -180,15 +177,6 @@ public:
   std::unique_ptr<Engine::Application> App;
   std::unique_ptr<Engine::Scene> SceneHolder;
   GameBootstrap* Boot = nullptr;
-
-private:
-  static Engine::GameObject* FindBelow(Engine::GameObject* root, const std::string& name) {
-    for (Engine::GameObject* child : root->Children()) {
-      if (child->Name() == name) return child;
-      if (Engine::GameObject* hit = FindBelow(child, name)) return hit;
-    }
-    return nullptr;
-  }
 };
 
 }  // namespace Brindlemoor::Presentation::Testing

@@ -33,6 +33,7 @@
 #include "presentation/shell/AudioController.h"
 #include "presentation/shell/IHudHost.h"
 #include "presentation/shell/PlayfieldLayout.h"
+#include "support/HeadlessGame.h"
 #include "support/LevelBundleBuilder.h"
 #include "support/Playthrough.h"
 #include "support/ScratchFolder.h"
@@ -120,13 +121,9 @@ public:
     Engine::Screen::SetSafeAreaOverride(std::nullopt);
     Engine::ErrorBoundary::ResetCount();
     AtlasRegistry::ResetInstance();
-    Engine::ApplicationOptions ao;
-    ao.Headless = true;
-    ao.Width = o.Width;
-    ao.Height = o.Height;
-    ao.FixedDeltaTime = 1.0f / 60.0f;
-    ao.DataDir = std::filesystem::path(StoreFolder.Path());
-    ao.ResourceRoot = o.ResourceRoot.empty() ? Brindlemoor::Testing::BuiltResourcePath("") : o.ResourceRoot;
+    Engine::ApplicationOptions ao = Brindlemoor::Testing::HeadlessGameOptions(
+        StoreFolder.Path(), o.ResourceRoot.empty() ? Brindlemoor::Testing::BuiltResourcePath("") : o.ResourceRoot,
+        o.Width, o.Height);
     App = std::make_unique<Engine::Application>(ao);
     SceneHolder = std::make_unique<Engine::Scene>();
     AtlasRegistry::Instance().EnsureInitialized();
@@ -180,10 +177,10 @@ public:
   }
 
   // The HUD object by name, searched depth-first below the HUD (active or not).
-  Engine::GameObject* Find(const std::string& name) const { return FindBelow(Hud->Owner(), name); }
+  Engine::GameObject* Find(const std::string& name) const { return Brindlemoor::Testing::FindBelow(Hud->Owner(), name); }
   Engine::GameObject* Find(const std::string& parent, const std::string& name) const {
     Engine::GameObject* p = Find(parent);
-    return p != nullptr ? FindBelow(p, name) : nullptr;
+    return Brindlemoor::Testing::FindBelow(p, name);
   }
   bool Shown(const std::string& name) const {
     Engine::GameObject* go = Find(name);
@@ -259,14 +256,6 @@ public:
   std::vector<std::string> Toasts;
 
 private:
-  static Engine::GameObject* FindBelow(Engine::GameObject* root, const std::string& name) {
-    for (Engine::GameObject* child : root->Children()) {
-      if (child->Name() == name) return child;
-      if (Engine::GameObject* hit = FindBelow(child, name)) return hit;
-    }
-    return nullptr;
-  }
-
   void Wire() {
     Core::GameSessionController& s = *Session;
     s.OnPlaySfx.Add([this](const std::string& key) {

@@ -18,6 +18,7 @@
 #include "engine/scene/Scene.h"
 #include "presentation/shell/AtlasRegistry.h"
 #include "presentation/shell/GameBootstrap.h"
+#include "support/HeadlessGame.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 
@@ -50,13 +51,8 @@ public:
     Engine::Screen::SetSafeAreaOverride(std::nullopt);
     Engine::ErrorBoundary::ResetCount();
     AtlasRegistry::ResetInstance();
-    Engine::ApplicationOptions ao;
-    ao.Headless = true;
-    ao.Width = o.Width;
-    ao.Height = o.Height;
-    ao.FixedDeltaTime = o.FrameTime;
-    ao.DataDir = std::filesystem::path(storeFolder);
-    ao.ResourceRoot = o.ResourceRoot;
+    Engine::ApplicationOptions ao =
+        Brindlemoor::Testing::HeadlessGameOptions(storeFolder, o.ResourceRoot, o.Width, o.Height, o.FrameTime);
     App = std::make_unique<Engine::Application>(ao);
     SceneHolder = std::make_unique<Engine::Scene>();
     GameBootstrap::SetSessionSeed(TestSeed);

@@ -23,30 +23,11 @@ using Core::GamePalette;
 using Core::GridCoord;
 using Engine::Vector3;
 using Playthrough::LevelRecipe;
-using ViewTesting::BoardViewTest;
+using ViewTesting::kOrigin;
 
 constexpr float kTol = 1e-3f;
-const Float2 kOrigin(97.0f, 1008.0f);
-
-class BoardEffectsTest : public BoardViewTest {
+class BoardEffectsTest : public ViewTesting::BoardRendererTestBase {
  protected:
-  BoardRenderer* MakeRenderer() {
-    Engine::GameObject* go = Engine::GameObject::Create("BoardRenderer");
-    return go->AddComponent<BoardRenderer>();
-  }
-
-  Core::BoardTransform LayoutFor(Core::GameSessionController& s, float w = 886.0f, float h = 668.88f) {
-    return BoardLayoutMath::BuildPixelBoardTransform(s.Board().Rows(), s.Board().Cols(), w, h, w, h, &s.Art());
-  }
-
-  void BindLayout(BoardRenderer* r, Core::GameSessionController& s) {
-    _bt = LayoutFor(s);
-    r->Bind(&s, _bt, kOrigin);
-  }
-
-  Float2 CellWorld(int x, int y) const {
-    return BoardLayoutMath::GridCellCenterLocal(_bt, static_cast<float>(x), static_cast<float>(y)) + kOrigin;
-  }
 
   // A board with a few blocks and nothing that pairs at the start.
   static LevelRecipe PlainLevel() {
@@ -66,8 +47,6 @@ class BoardEffectsTest : public BoardViewTest {
   static Engine::GameObject* OnlyChild(Engine::GameObject* parent) {
     return parent != nullptr && parent->ChildCount() == 1 ? parent->GetChild(0) : nullptr;
   }
-
-  Core::BoardTransform _bt{};
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "presentation/views/TrainView.h"
 #include "presentation/views/BoardRenderer.h"
 #include "presentation/views/BoardViewFixture.h"
+#include "support/HeadlessGame.h"
 #include "support/PictureReference.h"
 
 namespace Brindlemoor::Presentation {
@@ -24,24 +25,11 @@ using Core::GamePalette;
 using Core::GridCoord;
 using Engine::Vector3;
 using Playthrough::LevelRecipe;
-using ViewTesting::BoardViewTest;
+using ViewTesting::kOrigin;
 
 constexpr float kTol = 1e-3f;
-const Float2 kOrigin(97.0f, 1008.0f);
-
-class BoardRendererTest : public BoardViewTest {
+class BoardRendererTest : public ViewTesting::BoardRendererTestBase {
  protected:
-  BoardRenderer* MakeRenderer() {
-    Engine::GameObject* go = Engine::GameObject::Create("BoardRenderer");
-    return go->AddComponent<BoardRenderer>();
-  }
-
-  // Binds as the bootstrap does, to the 1080 x 1920 layout's board rectangle.
-  void BindLayout(BoardRenderer* r, Core::GameSessionController& s) {
-    _bt = BoardLayoutMath::BuildPixelBoardTransform(s.Board().Rows(), s.Board().Cols(), 886.0f, 668.88f, 886.0f,
-                                                    668.88f, &s.Art());
-    r->Bind(&s, _bt, kOrigin);
-  }
 
   // Binds with scale exactly 1 (the area is the board's unscaled size).
   void BindUnitScale(BoardRenderer* r, Core::GameSessionController& s) {
@@ -52,9 +40,6 @@ class BoardRendererTest : public BoardViewTest {
     r->Bind(&s, _bt, kOrigin);
   }
 
-  Float2 CellWorld(int x, int y) const {
-    return BoardLayoutMath::GridCellCenterLocal(_bt, static_cast<float>(x), static_cast<float>(y)) + kOrigin;
-  }
   Float2 FootprintWorld(int x, int y, int w, int h) const {
     return BoardLayoutMath::GridFootprintCenterLocal(_bt, x, y, w, h) + kOrigin;
   }
@@ -79,8 +64,6 @@ class BoardRendererTest : public BoardViewTest {
   static Engine::Vector2 UvOf(int x, int y) { return {static_cast<float>(x) / 256.0f, static_cast<float>(y) / 256.0f}; }
 
   static std::string BlockName(int color) { return "像素块_" + GamePalette::GetName(color); }
-
-  Core::BoardTransform _bt{};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -706,14 +689,7 @@ namespace {
 class BoardScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Engine::ApplicationOptions o;
-    o.Headless = true;
-    o.Width = 540;
-    o.Height = 960;
-    o.FixedDeltaTime = 1.0f / 60.0f;
-    o.RendererDriver = "software";
-    o.DataDir = std::filesystem::path(_store.Path());
-    o.ResourceRoot = std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR);
+    Engine::ApplicationOptions o = Brindlemoor::Testing::HeadlessGameOptions(_store.Path(), BRINDLEMOOR_RESOURCE_DIR);
     o.OpenAudio = false;
     Engine::Resources::ClearCache();
     AtlasRegistry::ResetInstance();

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/board/BoardLayoutMath.h"
 #include "core/session/GameSessionController.h"
 #include "core/values/GamePalette.h"
 #include "core/values/ZipLevelStore.h"
@@ -25,6 +26,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "presentation/shell/AtlasRegistry.h"
+#include "presentation/views/BoardRenderer.h"
+#include "support/HeadlessGame.h"
 #include "support/LevelBundleBuilder.h"
 #include "support/PngWriter.h"
 #include "support/ScratchFolder.h"
@@ -75,14 +78,8 @@ class BoardViewTest : public ::testing::Test {
   static constexpr float FrameSeconds = 0.025f;
 
   void SetUp() override {
-    Engine::ApplicationOptions o;
-    o.Headless = true;
-    o.Width = 540;
-    o.Height = 960;
-    o.FixedDeltaTime = FrameSeconds;
-    o.RendererDriver = "software";
-    o.DataDir = std::filesystem::path(_store.Path());
-    o.ResourceRoot = std::filesystem::path(_resources.Path());
+    Engine::ApplicationOptions o =
+        Brindlemoor::Testing::HeadlessGameOptions(_store.Path(), _resources.Path(), 540, 960, FrameSeconds);
     o.OpenAudio = false;
     InstallArt(FullTestArt());
     _app = std::make_unique<Engine::Application>(o);
@@ -164,6 +161,33 @@ class BoardViewTest : public ::testing::Test {
   std::unique_ptr<Engine::Scene> _scene;
   std::unique_ptr<Core::ZipLevelStore> _store11;
   std::unique_ptr<Core::GameSessionController> _session;
+};
+
+// Where the 1080 x 1920 layout puts the board.
+inline const Core::Float2 kOrigin{97.0f, 1008.0f};
+
+// The board view bound as the bootstrap binds it, to the 1080 x 1920 layout's board rectangle.
+class BoardRendererTestBase : public BoardViewTest {
+ protected:
+  BoardRenderer* MakeRenderer() {
+    Engine::GameObject* go = Engine::GameObject::Create("BoardRenderer");
+    return go->AddComponent<BoardRenderer>();
+  }
+
+  Core::BoardTransform LayoutFor(Core::GameSessionController& s, float w = 886.0f, float h = 668.88f) {
+    return Core::BoardLayoutMath::BuildPixelBoardTransform(s.Board().Rows(), s.Board().Cols(), w, h, w, h, &s.Art());
+  }
+
+  void BindLayout(BoardRenderer* r, Core::GameSessionController& s) {
+    _bt = LayoutFor(s);
+    r->Bind(&s, _bt, kOrigin);
+  }
+
+  Core::Float2 CellWorld(int x, int y) const {
+    return Core::BoardLayoutMath::GridCellCenterLocal(_bt, static_cast<float>(x), static_cast<float>(y)) + kOrigin;
+  }
+
+  Core::BoardTransform _bt{};
 };
 
 }  // namespace Brindlemoor::Presentation::ViewTesting

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TrayViewsFixture.h"
+#include "support/HeadlessGame.h"
 #include "support/PictureReference.h"
 #include "core/values/GamePalette.h"
 #include "engine/platform/KeyValueStore.h"
@@ -297,14 +298,8 @@ TEST(TrayViewsInTheGame, ClicksParkUnitsAndTheMidLevelPictureShowsLinksAndCarrie
     stored.SetInt("kvr_level", 18);
     stored.Save();
   }
-  Engine::ApplicationOptions o;
-  o.Headless = true;
-  o.Width = 540;
-  o.Height = 960;
-  o.FixedDeltaTime = Frame60;
-  o.RendererDriver = "software";
-  o.DataDir = folder.Path();
-  o.ResourceRoot = BRINDLEMOOR_RESOURCE_DIR;
+  Engine::ApplicationOptions o =
+      Brindlemoor::Testing::HeadlessGameOptions(folder.Path(), BRINDLEMOOR_RESOURCE_DIR, 540, 960, Frame60);
   Engine::Application app(o);
   app.SetReadBackEveryFrame(true);
   Engine::Scene scene;

@@ -27,6 +27,7 @@
 #include "engine/scene/Scene.h"
 #include "presentation/views/TrayAndWarehouseView.h"
 #include "presentation/views/WorkerPoolView.h"
+#include "support/HeadlessGame.h"
 #include "support/LevelBundleBuilder.h"
 #include "support/Playthrough.h"
 #include "support/ScratchFolder.h"
@@ -79,12 +80,8 @@ class TapForwarder : public Engine::Component {
 
 // Depth-first search for an object by name below root (root itself included).
 inline GameObject* FindByName(GameObject* root, const std::string& name) {
-  if (root == nullptr) return nullptr;
-  if (root->Name() == name) return root;
-  for (GameObject* c : root->Children()) {
-    if (GameObject* f = FindByName(c, name)) return f;
-  }
-  return nullptr;
+  if (root != nullptr && root->Name() == name) return root;
+  return Brindlemoor::Testing::FindBelow(root, name);
 }
 
 inline GameObject* Child(GameObject* parent, const std::string& name) {
@@ -113,14 +110,8 @@ class TrayViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     storeFolder = std::make_unique<Brindlemoor::Testing::ScratchFolder>();
-    Engine::ApplicationOptions o;
-    o.Headless = true;
-    o.Width = 540;
-    o.Height = 960;
-    o.FixedDeltaTime = Frame60;
-    o.RendererDriver = "software";
-    o.DataDir = storeFolder->Path();
-    o.ResourceRoot = BRINDLEMOOR_RESOURCE_DIR;
+    Engine::ApplicationOptions o =
+        Brindlemoor::Testing::HeadlessGameOptions(storeFolder->Path(), BRINDLEMOOR_RESOURCE_DIR, 540, 960, Frame60);
     o.OpenAudio = false;
     app = std::make_unique<Engine::Application>(o);
     scene = std::make_unique<Engine::Scene>();
