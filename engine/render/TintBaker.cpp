@@ -122,15 +122,16 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
     const int h = static_cast<int>(std::lround(sprite.TextureRect.Height));
     const int yTop = tex.Height() - static_cast<int>(std::lround(sprite.TextureRect.Y)) - h;
     if (w <= 0 || h <= 0 || x < 0 || yTop < 0 || x + w > tex.Width() || yTop + h > tex.Height()) return nullptr;
-    if (tex.Pixels().size() != static_cast<std::size_t>(tex.Width()) * static_cast<std::size_t>(tex.Height()) * 4) {
-        return nullptr;
-    }
 
     Cache& c = TheCache();
     const Key key{Renderer2D::RendererEpoch(), tex.Id(), x, yTop, w, h, {Pack(soft), Pack(soft2), Pack(mul)}};
     if (auto it = c.Index.find(key); it != c.Index.end()) {
         c.Order.splice(c.Order.begin(), c.Order, it->second);
         return it->second->second;
+    }
+    // A source whose pixels are gone for good bakes nothing.
+    if (tex.Pixels().size() != static_cast<std::size_t>(tex.Width()) * static_cast<std::size_t>(tex.Height()) * 4) {
+        return nullptr;
     }
     ++c.Misses;
     const std::array<std::uint32_t, 3> colours{key.Colors[0], key.Colors[1], key.Colors[2]};
