@@ -130,12 +130,6 @@ void RestartIfEnded(benchmark::State& state, Bench::BenchGame& game, const Bench
   state.ResumeTiming();
 }
 
-// One frame of play: a press every PressGap frames.
-void PlayOneFrame(Bench::BenchGame& game, int frame) {
-  if (frame % Bench::PressGap == 0) game.InjectBotPress();
-  game.Step();
-}
-
 int FrameIterations() { return ShortMode ? 2 : 600; }
 
 void BM_GameFrame(benchmark::State& state) {
@@ -153,7 +147,7 @@ void BM_GameFrame(benchmark::State& state) {
   for (auto _ : state) {
     RestartIfEnded(state, game, level, restarts);
     const auto t0 = Clock::now();
-    PlayOneFrame(game, frame++);
+    game.PlayFrame(frame++);
     frameMs += Ms(t0, Clock::now());
     const Engine::FrameTimings& t = game.App->LastFrameTimings();
     callbacksMs += t.CallbacksMs;
@@ -203,7 +197,7 @@ void BM_GameCallbacks(benchmark::State& state) {
   int frame = 0, restarts = 0;
   for (auto _ : state) {
     RestartIfEnded(state, game, level, restarts);
-    PlayOneFrame(game, frame++);
+    game.PlayFrame(frame++);
     const double c = game.App->LastFrameTimings().CallbacksMs;
     ms.push_back(c);
     state.SetIterationTime(c / 1000.0);
