@@ -1,5 +1,7 @@
 #include "engine/platform/Input.h"
 
+#include "engine/platform/Screen.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -14,10 +16,18 @@ struct State {
 };
 State g_state;
 
-Vector2 FromWindow(int x, int y, int windowW, int windowH, int outputW, int outputH) {
+// Window coordinates (points, top-left) to output pixels (top-left).
+Vector2 ToOutputPixels(int x, int y, int windowW, int windowH, int outputW, int outputH) {
     const float sx = windowW > 0 ? static_cast<float>(outputW) / static_cast<float>(windowW) : 1.0f;
     const float sy = windowH > 0 ? static_cast<float>(outputH) / static_cast<float>(windowH) : 1.0f;
-    return {static_cast<float>(x) * sx, static_cast<float>(outputH) - static_cast<float>(y) * sy};
+    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+}
+
+// A press that begins on a band beside the game's column reaches nothing. A release there is
+// kept (outside the column) so that a button pressed inside lets go without clicking.
+void Push(PointerSource source, PointerPhase phase, Vector2 output, std::int64_t finger) {
+    if (phase == PointerPhase::Down && !Screen::InColumn(output.X, output.Y)) return;
+    g_state.Events.push_back({source, phase, Screen::FromOutput(output.X, output.Y), finger});
 }
 }  // namespace
 
@@ -58,23 +68,22 @@ void Input::HandleEvent(const SDL_Event& e, int windowW, int windowH, int output
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
-            const Vector2 p = FromWindow(e.button.x, e.button.y, windowW, windowH, outputW, outputH);
-            g_state.Mouse = p;
-            g_state.Events.push_back({PointerSource::Mouse,
-                                      e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up, p, 0});
+            const Vector2 o = ToOutputPixels(e.button.x, e.button.y, windowW, windowH, outputW, outputH);
+            g_state.Mouse = Screen::FromOutput(o.X, o.Y);
+            Push(PointerSource::Mouse, e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up, o, 0);
             return;
         }
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) return;
-            g_state.Mouse = FromWindow(e.motion.x, e.motion.y, windowW, windowH, outputW, outputH);
+            const Vector2 o = ToOutputPixels(e.motion.x, e.motion.y, windowW, windowH, outputW, outputH);
+            g_state.Mouse = Screen::FromOutput(o.X, o.Y);
             return;
+        }
         case SDL_FINGERDOWN:
         case SDL_FINGERUP: {
-            const Vector2 p{e.tfinger.x * static_cast<float>(outputW),
-                            static_cast<float>(outputH) - e.tfinger.y * static_cast<float>(outputH)};
-            g_state.Events.push_back({PointerSource::Touch,
-                                      e.type == SDL_FINGERDOWN ? PointerPhase::Down : PointerPhase::Up, p,
-                                      static_cast<std::int64_t>(e.tfinger.fingerId)});
+            const Vector2 o{e.tfinger.x * static_cast<float>(outputW), e.tfinger.y * static_cast<float>(outputH)};
+            Push(PointerSource::Touch, e.type == SDL_FINGERDOWN ? PointerPhase::Down : PointerPhase::Up, o,
+                 static_cast<std::int64_t>(e.tfinger.fingerId));
             return;
         }
         case SDL_KEYDOWN:

@@ -1,8 +1,9 @@
 #pragma once
 // Pointer input of the current frame, gathered from SDL's event queue by the application (so
 // events pushed with SDL_PushEvent, e.g. through EventInjector.h, work in tests).
-// Positions are screen pixels with the origin at the bottom-left. Touch-synthesised mouse events
-// are ignored (the touch itself is reported).
+// Positions are screen pixels with the origin at the bottom-left of the game's screen (the
+// column of a landscape window, see Screen.h); a press that begins on a band beside the column
+// is dropped. Touch-synthesised mouse events are ignored (the touch itself is reported).
 
 #include "engine/scene/Math.h"
 

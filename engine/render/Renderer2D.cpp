@@ -455,10 +455,26 @@ void Renderer2D::DrawScene(Scene& scene, SDL_Renderer* renderer) {
     const Camera* cam = scene.FindFirst<Camera>(true);
     const Color bg = cam != nullptr ? cam->BackgroundColor : Color::Black();
     SDL_SetRenderDrawColor(renderer, bg.R8(), bg.G8(), bg.B8(), 255);
-    SDL_RenderClear(renderer);
+    SDL_RenderClear(renderer);  // the whole output, so the bands beside a column show the background colour
+    // The world and the canvases draw into the game's screen; a column of a landscape window
+    // gets its own viewport, clipped so nothing spills onto the bands.
+    const PixelRect column = Screen::Column();
+    const bool banded = column.X != 0 || column.Y != 0 || column.Width != Screen::OutputWidth() ||
+                        column.Height != Screen::OutputHeight();
+    if (banded) {
+        const SDL_Rect viewport{column.X, column.Y, column.Width, column.Height};
+        const SDL_Rect clip{0, 0, column.Width, column.Height};  // relative to the viewport
+        SDL_RenderSetViewport(renderer, &viewport);
+        SDL_RenderSetClipRect(renderer, &clip);
+    }
     Batcher b(renderer);
     DrawWorld(scene, renderer, b);
     DrawCanvases(scene, renderer, b);
+    if (banded) {
+        // Screenshots and messages drawn after this see the whole window again.
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_RenderSetViewport(renderer, nullptr);
+    }
 }
 
 const RenderStats& Renderer2D::LastStats() { return g_stats; }

@@ -2,8 +2,9 @@
 // The draw pass: clears to the main camera's background, draws every live, enabled sprite and
 // mesh renderer of active objects sorted by (SortingOrder, z farther first, creation order),
 // merging neighbours that share a texture into one SDL_RenderGeometry call, then draws the UI
-// canvases over the world in their SortingOrder. Application::StepFrame calls it; tests and the
-// benchmark may call it directly.
+// canvases over the world in their SortingOrder, all inside the game's screen (Screen::Column:
+// in a landscape window a centred portrait column, the bands beside it left in the background
+// colour). Application::StepFrame calls it; tests and the benchmark may call it directly.
 
 #include <cstdint>
 

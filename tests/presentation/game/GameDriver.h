@@ -1,6 +1,6 @@
 #pragma once
 // The whole game as the executable starts it (application, scene, the one bootstrap object, the
-// frame loop), run headless at 540x960 with a fixed frame time, a fixed workers' seed and a
+// frame loop), run headless at 540x960 (or a size given) with a fixed frame time, a fixed workers' seed and a
 // settings store in a temporary folder. It is only ever pressed through real SDL events at the
 // window pixel where the thing a player would touch is drawn.
 
@@ -49,13 +49,15 @@ class Game {
 public:
   // The store folder outlives the game, so a second Game on it is the program started again.
   // resourceRoot empty: the built resources.
-  explicit Game(const std::string& storeFolder, const std::string& resourceRoot = "") {
+  explicit Game(const std::string& storeFolder, const std::string& resourceRoot = "") : Game(storeFolder, 540, 960, resourceRoot) {}
+  // A window of another shape (a landscape one shows the game in its portrait column).
+  Game(const std::string& storeFolder, int width, int height, const std::string& resourceRoot = "") {
     Engine::Screen::SetSafeAreaOverride(std::nullopt);
     Engine::Screen::SetSizeOverride(std::nullopt);
     Engine::ErrorBoundary::ResetCount();
     AtlasRegistry::ResetInstance();
     Engine::ApplicationOptions ao = Brindlemoor::Testing::HeadlessGameOptions(
-        storeFolder, resourceRoot.empty() ? Brindlemoor::Testing::BuiltResourcePath("") : resourceRoot, 540, 960,
+        storeFolder, resourceRoot.empty() ? Brindlemoor::Testing::BuiltResourcePath("") : resourceRoot, width, height,
         FrameTime);
     App = std::make_unique<Engine::Application>(ao);
     SceneHolder = std::make_unique<Engine::Scene>();
@@ -87,10 +89,16 @@ public:
   }
 
   // ---- where things are drawn, in window pixels (origin top-left, as the mouse reports) ----
+  // Screen points are the game's screen (the column of a landscape window); headless, a window
+  // pixel is an output pixel.
+  static void ScreenToWindow(Engine::Vector2 screen, int& x, int& y) {
+    const Engine::Vector2 o = Engine::Screen::ToOutput(screen);
+    x = static_cast<int>(std::lround(o.X));
+    y = static_cast<int>(std::lround(o.Y));
+  }
   static void WorldToWindow(Engine::Camera& cam, Engine::Vector3 world, int& x, int& y) {
     const Engine::Vector3 s = cam.WorldToScreenPoint(world);
-    x = static_cast<int>(std::lround(s.X));
-    y = Engine::Screen::Height() - static_cast<int>(std::lround(s.Y));
+    ScreenToWindow({s.X, s.Y}, x, y);
   }
   bool UnitOnWindow(int unitId, int& x, int& y) const {
     Engine::GameObject* root = Tray().UnitRoot(unitId);
@@ -100,8 +108,7 @@ public:
   }
   static void WidgetOnWindow(Engine::GameObject* go, int& x, int& y) {
     const Engine::Rect r = go->GetComponent<Engine::RectTransform>()->ScreenRect();
-    x = static_cast<int>(std::lround(r.X + r.Width * 0.5f));
-    y = Engine::Screen::Height() - static_cast<int>(std::lround(r.Y + r.Height * 0.5f));
+    ScreenToWindow(r.Center(), x, y);
   }
 
   // ---- presses: a click at a window pixel, then the frame that handles it ----
