@@ -19,6 +19,8 @@ struct ResourceRootResult {
 
 // The file every resource root holds; a folder without it is not one.
 inline constexpr const char* ResourceMarker = "Levels/levels_bundle.bytes";
+// The window's icon in the resource root (drawn at build time from the installed icons' template).
+inline constexpr const char* WindowIconResource = "Art/Icon/brindlemoor";
 
 // given: --resources DIR (only that folder is tried, so a mistyped folder is never papered
 // over by another copy). exeDir: the executable's folder, empty when unknown.

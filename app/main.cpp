@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   ao.ResourceRoot = resources.Root;
+  ao.IconResource = App::WindowIconResource;
 
   Engine::Application app(ao);
   if (!app.Ok()) {

@@ -30,6 +30,8 @@ constexpr double FallbackFrameSeconds = 1.0 / 60.0;
 // Presents faster than this on average mean vsync is not really waiting.
 constexpr double VsyncProbeMinSeconds = 0.008;
 constexpr int VsyncProbeFrames = 12;
+// How long a new window waits for the window manager to say how large its frame is.
+constexpr Uint64 FrameWaitMs = 300;
 
 void SetEnvDefault(const char* name, const char* value) {
     const char* current = SDL_getenv(name);
@@ -74,22 +76,9 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
 
-    int w = _options.Width;
-    int h = _options.Height;
-    if (w <= 0 || h <= 0) {
-        // The largest 9:16 portrait that fits the usable area.
-        SDL_Rect usable{0, 0, 540, 960};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 540, 960};
-        h = usable.h;
-        w = h * 9 / 16;
-        if (w > usable.w) {
-            w = usable.w;
-            h = w * 16 / 9;
-        }
-    }
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
-    if (!_options.Headless) flags |= SDL_WINDOW_RESIZABLE;
-    _window = SDL_CreateWindow(_options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    // Before the window: it may open where the store says it was left.
+    KeyValueStore::OpenCurrent(_options.DataDir);
+    OpenWindow();
     if (_window == nullptr) {
         _initError = std::string("window could not open: ") + SDL_GetError();
         std::fprintf(stderr, "error: %s\n", _initError.c_str());
@@ -112,12 +101,12 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         return;
     }
     Renderer2D::BumpRendererEpoch();
+    ShowWindow();
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(_renderer, &ow, &oh);
     Screen::SetOutputSize(ow, oh);
 
-    KeyValueStore::OpenCurrent(_options.DataDir);
     if (_options.OpenAudio) Audio::Open();
     Input::Clear();
     Time::Reset();
@@ -126,6 +115,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
 }
 
 Application::~Application() {
+    KeepWindowState();
     Audio::Close();
     if (_renderer != nullptr) {
         SDL_DestroyRenderer(_renderer);
@@ -145,6 +135,95 @@ std::string Application::RendererName() const {
     return info.name != nullptr ? info.name : "";
 }
 
+void Application::OpenWindow() {
+    const bool sized = _options.Width > 0 && _options.Height > 0;
+    if (_options.Headless) {
+        _window = SDL_CreateWindow(_options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, _options.Width,
+                                   _options.Height, SDL_WINDOW_ALLOW_HIGHDPI);
+        if (_window != nullptr) SetIcon();
+        return;
+    }
+    std::vector<PixelRect> usable;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) usable.push_back({r.x, r.y, r.w, r.h});
+    }
+    const PixelRect first = usable.empty() ? PixelRect{0, 0, 540, 960} : usable.front();
+    _rememberWindow = _options.RememberWindow;
+    const std::optional<WindowState> stored =
+        _rememberWindow && !sized ? WindowPlacement::Read(KeyValueStore::Current()) : std::nullopt;
+    // The frame the window manager adds is known only once the window is mapped: open hidden
+    // where it would go without one; ShowWindow, once the renderer is made (an OpenGL one may
+    // make the window anew), fits it again with its real frame.
+    _planWindow = [=, this](WindowFrame frame) {
+        return sized ? WindowPlacement::Centred(first, frame, _options.Width, _options.Height)
+                     : WindowPlacement::Choose(stored, frame, usable);
+    };
+    const WindowState guess = _planWindow({});
+    _window = SDL_CreateWindow(_options.Title.c_str(), guess.X, guess.Y, guess.Width, guess.Height,
+                               SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (_window == nullptr) return;
+    SDL_SetWindowMinimumSize(_window, WindowPlacement::MinWidth, WindowPlacement::MinHeight);
+    SetIcon();
+    _plannedWindow = guess;
+}
+
+void Application::ShowWindow() {
+    if (_options.Headless || _window == nullptr) return;
+    const WindowState guess = _plannedWindow;
+    SDL_ShowWindow(_window);
+    // A window manager gives the frame's size as it maps the window; SDL learns it from the
+    // events that follow. Without one it stays 0, so the wait is bounded.
+    WindowFrame frame;
+    const Uint64 until = SDL_GetTicks64() + FrameWaitMs;
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(_window, &frame.Top, &frame.Left, &frame.Bottom, &frame.Right) != 0) {
+            frame = {};  // the video driver cannot tell
+            break;
+        }
+        if (frame != WindowFrame{} || SDL_GetTicks64() >= until) break;
+        SDL_Delay(2);
+    }
+    const WindowState fit = _planWindow(frame);
+    if (fit.Width != guess.Width || fit.Height != guess.Height) SDL_SetWindowSize(_window, fit.Width, fit.Height);
+    if (fit.X != guess.X || fit.Y != guess.Y || frame != WindowFrame{}) SDL_SetWindowPosition(_window, fit.X, fit.Y);
+    _windowed = fit;
+    _windowed.Fullscreen = false;
+    if (fit.Fullscreen) SDL_SetWindowFullscreen(_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void Application::SetIcon() {
+    if (_options.IconResource.empty()) return;
+    const std::optional<std::filesystem::path> file = Resources::Find(_options.IconResource, {".png"});
+    SDL_Surface* icon = file ? IMG_Load(file->string().c_str()) : nullptr;
+    if (icon == nullptr) {
+        std::fprintf(stderr, "warning: the window icon %s could not be loaded\n", _options.IconResource.c_str());
+        return;
+    }
+    SDL_SetWindowIcon(_window, icon);
+    SDL_FreeSurface(icon);
+    _hasIcon = true;
+}
+
+void Application::TrackWindowedState() {
+    if (_window == nullptr || _options.Headless) return;
+    const Uint32 flags = SDL_GetWindowFlags(_window);
+    if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) return;
+    SDL_GetWindowPosition(_window, &_windowed.X, &_windowed.Y);
+    SDL_GetWindowSize(_window, &_windowed.Width, &_windowed.Height);
+}
+
+void Application::KeepWindowState() {
+    if (!_rememberWindow || _window == nullptr || _options.Headless) return;
+    TrackWindowedState();
+    WindowState kept = _windowed;
+    kept.Fullscreen = (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    KeyValueStore& store = KeyValueStore::Current();
+    WindowPlacement::Write(store, kept);
+    store.Save();
+}
+
 void Application::ToggleFullscreen() {
     if (_window == nullptr) return;
     const bool full = (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -155,12 +234,17 @@ void Application::PumpEvents() {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(_window, &ww, &wh);
     SDL_GetRendererOutputSize(_renderer, &ow, &oh);
+    // Presses are mapped into the column of the size they were made on.
+    Screen::SetOutputSize(ow, oh);
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         if (e.type == SDL_QUIT) {
             _quit = true;
         } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
             _quit = true;
+        } else if (e.type == SDL_WINDOWEVENT &&
+                   (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            TrackWindowedState();
         } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
             ToggleFullscreen();
         }

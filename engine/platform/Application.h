@@ -9,15 +9,19 @@
 //   app.SaveScreenshot("out.png"); // the last frame drawn, as PNG
 //
 // Headless: SDL_VIDEODRIVER and SDL_AUDIODRIVER "dummy" (unless already set, e.g. "offscreen" for
-// Mesa), software renderer, no sleeping, fixed step. Windowed: portrait, resizable, high-DPI,
-// opening at the largest 9:16 size that fits the display's usable bounds (or Width x Height when
-// given), F11 toggles fullscreen, closing the window quits; vsync where it really paces the
-// frames, otherwise a 60 Hz delay.
+// Mesa), software renderer, no sleeping, fixed step. Windowed: resizable down to 270x480, high-DPI,
+// with the icon of IconResource; it opens where the player left it or at the largest 9:16 size
+// whose frame fits the display's usable bounds (WindowPlacement.h), or at Width x Height when
+// given; F11 toggles desktop full screen, closing the window quits; vsync where it really paces
+// the frames, otherwise a 60 Hz delay. A window wider than 9:16 shows the game in a centred
+// portrait column (Screen.h); screenshots are of the whole window.
 
+#include "engine/platform/WindowPlacement.h"
 #include "engine/scene/Math.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +49,12 @@ struct ApplicationOptions {
     // Resources root (empty: leave Resources as it is).
     std::filesystem::path ResourceRoot;
     bool OpenAudio = true;
+    // Windowed: open at the size, place and full-screen state kept in the key-value store (when
+    // they still fit a display) and keep them there at exit. A given Width x Height wins over
+    // the stored size. Headless runs never read or write them.
+    bool RememberWindow = true;
+    // Resource path (without extension) of the window's icon; empty or missing: SDL's default.
+    std::string IconResource;
 };
 
 // Pixels read back from the renderer: RGBA bytes, row 0 at the top.
@@ -100,8 +110,15 @@ public:
     const ApplicationOptions& Options() const { return _options; }
     const FrameTimings& LastFrameTimings() const { return _lastTimings; }
     std::string RendererName() const;
+    // Whether the window was given the icon of ApplicationOptions::IconResource.
+    bool HasIcon() const { return _hasIcon; }
 
 private:
+    void OpenWindow();
+    void ShowWindow();
+    void SetIcon();
+    void TrackWindowedState();
+    void KeepWindowState();
     void PumpEvents();
     void DrawFrame(Scene* scene);
     void ReadBack();
@@ -121,6 +138,13 @@ private:
     std::uint64_t _lastTicks = 0;
     std::uint64_t _frameStart = 0;
     Application* _previous = nullptr;
+    bool _hasIcon = false;
+    bool _rememberWindow = false;
+    // The window's last size and place while neither full screen nor maximised.
+    WindowState _windowed;
+    // Where the window opens for a frame of a given size, and where it was made (hidden).
+    std::function<WindowState(WindowFrame)> _planWindow;
+    WindowState _plannedWindow;
 
 public:
     // Read back every frame (makes LastFrame() valid for SaveScreenshot at any time). Off by

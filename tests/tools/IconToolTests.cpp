@@ -45,6 +45,21 @@ TEST(IconTool, DrawsTheShippedIconAtEverySizeIntoTheIconTheme) {
   }
 }
 
+TEST(IconTool, DrawsTheWindowIconAsOneFileAndTheBuildShipsIt) {
+  ScratchFolder dir;
+  const std::string svg = std::string(BRINDLEMOOR_SOURCE_DIR) + "/resources/art/icon/brindlemoor.svg";
+  ASSERT_EQ(RunTool(dir, "--icon " + ScratchFolder::Quote(svg) + " --icon-sizes 128 --icon-file Art/Icon/window.png"), 0)
+      << dir.ReadFile("err.txt");
+  const std::string png = ReadFileBytes(dir.PathOf("Art/Icon/window.png"));
+  EXPECT_EQ(PngSize(png), std::make_pair(128, 128));
+  // The built resources carry the same picture, where the game looks for its window icon.
+  EXPECT_EQ(ReadFileBytes(std::string(BRINDLEMOOR_RESOURCE_DIR) + "/Art/Icon/brindlemoor.png"), png);
+  // One file takes one size.
+  EXPECT_EQ(RunTool(dir, "--icon " + ScratchFolder::Quote(svg) + " --icon-sizes 64,128 --icon-file two.png"), 1);
+  EXPECT_NE(dir.ReadFile("err.txt").find("one icon size"), std::string::npos) << dir.ReadFile("err.txt");
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("two.png")));
+}
+
 TEST(IconTool, RefusesWhatItCannotDrawAndWritesNothing) {
   struct Case {
     const char* Svg;

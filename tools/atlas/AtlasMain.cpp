@@ -4,6 +4,7 @@
 //                     [--out <build>/resources] [--contact-sheet DIR] [--threads N]
 //   brindlemoor_atlas --list-required [--palette FILE]   (one name a line)
 //   brindlemoor_atlas --icon SVG --icon-sizes 64,128,256 --icon-out DIR   (DIR/NxN/apps/<svg name>.png)
+//   brindlemoor_atlas --icon SVG --icon-sizes N --icon-file FILE          (one PNG of N x N)
 
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,8 @@ int Usage() {
                "usage: brindlemoor_atlas --art DIR --palette FILE [--out RESOURCE_ROOT] [--contact-sheet DIR]\n"
                "                         [--threads N] [--allow-missing] [--quiet]\n"
                "       brindlemoor_atlas --list-required [--palette FILE]\n"
-               "       brindlemoor_atlas --icon SVG --icon-sizes N,N,... --icon-out DIR\n");
+               "       brindlemoor_atlas --icon SVG --icon-sizes N,N,... --icon-out DIR\n"
+               "       brindlemoor_atlas --icon SVG --icon-sizes N --icon-file FILE\n");
   return 2;
 }
 
@@ -35,7 +37,7 @@ int Usage() {
 int main(int argc, char** argv) {
   BuildOptions opt;
   bool listRequired = false, quiet = false;
-  std::string iconSvg, iconSizes, iconOut;
+  std::string iconSvg, iconSizes, iconOut, iconFile;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
       else if (a == "--icon") iconSvg = next();
       else if (a == "--icon-sizes") iconSizes = next();
       else if (a == "--icon-out") iconOut = next();
+      else if (a == "--icon-file") iconFile = next();
       else return Usage();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "brindlemoor_atlas: %s\n", e.what());
@@ -69,6 +72,13 @@ int main(int argc, char** argv) {
         colours = PaletteColourNames();
       }
       for (const auto& n : RequiredSpriteNames(colours)) std::printf("%s\n", n.c_str());
+      return 0;
+    }
+    if (!iconFile.empty()) {
+      if (iconSvg.empty() || iconSizes.empty() || !iconOut.empty()) return Usage();
+      const std::vector<int> sizes = ParseIconSizes(iconSizes);
+      if (sizes.size() != 1) throw std::runtime_error("--icon-file takes one icon size, got '" + iconSizes + "'");
+      WriteIconFile(iconSvg, sizes.front(), iconFile);
       return 0;
     }
     if (!iconSvg.empty() || !iconSizes.empty() || !iconOut.empty()) {

@@ -11,6 +11,9 @@ namespace Brindlemoor::Atlas {
 void WriteIcon(const std::string& svgPath, const std::vector<int>& sizes, const std::string& outDir,
                const std::string& name);
 
+// One size into one file (the window's own icon among the game's resources); same refusals.
+void WriteIconFile(const std::string& svgPath, int size, const std::string& file);
+
 // "64,128,256" -> sizes; throws std::runtime_error for anything but whole numbers 16..1024.
 std::vector<int> ParseIconSizes(const std::string& text);
 
