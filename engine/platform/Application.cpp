@@ -149,9 +149,8 @@ void Application::OpenWindow() {
         if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) usable.push_back({r.x, r.y, r.w, r.h});
     }
     const PixelRect first = usable.empty() ? PixelRect{0, 0, 540, 960} : usable.front();
-    _rememberWindow = _options.RememberWindow;
     const std::optional<WindowState> stored =
-        _rememberWindow && !sized ? WindowPlacement::Read(KeyValueStore::Current()) : std::nullopt;
+        _options.RememberWindow && !sized ? WindowPlacement::Read(KeyValueStore::Current()) : std::nullopt;
     // The frame the window manager adds is known only once the window is mapped: open hidden
     // where it would go without one; ShowWindow, once the renderer is made (an OpenGL one may
     // make the window anew), fits it again with its real frame.
@@ -191,6 +190,8 @@ void Application::ShowWindow() {
     _windowed = fit;
     _windowed.Fullscreen = false;
     if (fit.Fullscreen) SDL_SetWindowFullscreen(_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Only a window the player saw is worth keeping.
+    _rememberWindow = _options.RememberWindow;
 }
 
 void Application::SetIcon() {

@@ -163,6 +163,13 @@ TEST_P(LandscapeWindow, APressOnABandReachesNothing) {
   game->Step();
   EXPECT_EQ(log.Total(), 0);
   EXPECT_FALSE(game->Hud("SettingsBtn")->GetComponent<Engine::Button>()->IsPressed());
+  // A touch is mapped into the column as a mouse press is: on a front unit, it parks it.
+  const float nx = static_cast<float>(ux) / static_cast<float>(w.Width);
+  const float ny = static_cast<float>(unitY) / static_cast<float>(w.Height);
+  Engine::EventInjector::TouchDown(nx, ny);
+  Engine::EventInjector::TouchUp(nx, ny);
+  game->Step();
+  EXPECT_NE(S().Ops().GetUnit(front.front())->State, PigState::InWarehouse) << "a touch on a front unit did not reach it";
 }
 
 TEST_P(LandscapeWindow, EveryFrontUnitPropButtonAndPanelButtonAnswersWhereItIsDrawn) {
