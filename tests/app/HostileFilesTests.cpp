@@ -24,6 +24,7 @@
 #include "support/ChildRun.h"
 #include "support/HostileBundles.h"
 #include "support/HostileFiles.h"
+#include "support/LevelBundleBuilder.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 
@@ -126,7 +127,8 @@ ChildRunOptions GameRun(const Game& g, Mode how, int frames, std::vector<std::st
   } else {
     o.Environment.push_back("SDL_VIDEODRIVER");
   }
-  o.TimeoutSeconds = 60.0;
+  // Well past the 10 s a row may take, so a slow row fails on its time rather than hangs.
+  o.TimeoutSeconds = 30.0;
   o.KillResidentMb = 1500;
   return o;
 }
@@ -278,6 +280,53 @@ const Row SoundRows[] = {
      },
      Ends::PlaysOn, {}, nullptr, Mode::Window},
 };
+
+// Levels far larger than any shipped one, as the bundle's only level.
+Playthrough::LevelRecipe BigLevel(int cols, int rows, int block, int units, int columns) {
+  Playthrough::LevelRecipe level;
+  level.Cols = cols;
+  level.Rows = rows;
+  for (int y = 0; y < rows; y += block) {
+    for (int x = 0; x < cols; x += block) {
+      level.Blocks.push_back({x, y, std::min(block, cols - x), std::min(block, rows - y), 1 + (x / block + y / block) % 3});
+    }
+  }
+  for (int i = 0; i < units; ++i) level.Units.push_back({i % columns, i / columns, 20, 1 + i % 3});
+  return level;
+}
+
+void UseOnlyLevel(const Game& g, const Playthrough::LevelRecipe& level) {
+  Replace(g.Res / Bundle, Playthrough::BuildGroup11Bundle({level}));
+}
+
+// Their text alone is past the entry limit (or, stored, the bundle file's).
+const Row LevelRows[] = {
+    {"units_200000_in_one_column", [](const Game& g) { UseOnlyLevel(g, BigLevel(20, 20, 1, 200000, 1)); },
+     Ends::StopsWithError, {"above the limit of " + std::to_string(Core::ZipLevelStore::MaxEntryBytes) + " bytes for one entry"}},
+    {"units_1000000", [](const Game& g) { UseOnlyLevel(g, BigLevel(20, 20, 1, 1000000, 8)); },
+     Ends::StopsWithError, {"above the limit of", "Missing Resources/Levels/levels_bundle.bytes"}},
+};
+
+class HostileLevels : public HostileFiles {};
+
+TEST_P(HostileLevels, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileLevels, ::testing::ValuesIn(LevelRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Within the entry limit, but a board or a warehouse the game cannot draw at speed: these wait
+// for the limits on a level's board and units.
+const Row LargeLevelRows[] = {
+    {"board_1024_square", [](const Game& g) { UseOnlyLevel(g, BigLevel(1024, 1024, 16, 30, 3)); }, Ends::Either},
+    {"units_20000", [](const Game& g) { UseOnlyLevel(g, BigLevel(20, 20, 1, 20000, 4)); }, Ends::Either},
+};
+
+class HostileLargeLevels : public HostileFiles {};
+
+TEST_P(HostileLargeLevels, DISABLED_EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileLargeLevels, ::testing::ValuesIn(LargeLevelRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 class HostileSounds : public HostileFiles {};
 
