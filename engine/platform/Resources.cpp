@@ -174,7 +174,7 @@ void Resources::PrefetchTextures(const std::vector<std::string>& paths) {
                 std::shared_ptr<Texture> texture = Texture::Load(job.File, &error);
                 job.Done.set_value({std::move(texture), std::move(error)});
             } catch (...) {
-                job.Done.set_value({nullptr, job.File.string() + ": could not be decoded"});
+                job.Done.set_value({nullptr, Printable(job.File.string()) + ": could not be decoded"});
             }
         }
     };
