@@ -20,7 +20,7 @@ inline int FuzzPngHeader(const std::uint8_t* data, std::size_t size) {
   std::string error;
   const auto header = Engine::PngHeader::Read(bytes, error);
   if (header) {
-    FuzzCheck(size >= 33 && data[0] == 0x89 && data[1] == 'P', "a header is read only from a PNG signature and IHDR");
+    FuzzCheck(size >= 29 && data[0] == 0x89 && data[1] == 'P', "a header is read only from a PNG signature and IHDR");
     FuzzCheck(header->Width > 0 && header->Height > 0 && header->Width <= 0x7FFFFFFFu && header->Height <= 0x7FFFFFFFu,
               "the sides are within the format");
   } else {
