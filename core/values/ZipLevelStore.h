@@ -32,9 +32,9 @@ class ZipLevelStore {
   GlobalGroupConfig Group11Config;
 
   // Limits on what a bundle may hold, far above the shipped one and sized by what parsing
-  // costs: a level's JSON takes up to about 22 times its text once parsed (a text of nothing
-  // but empty lists), so an entry at the limit parses within some 100 MB.
-  // One entry: the largest shipped level is 21 KB of text.
+  // costs: JSON takes up to about 27 times its text once parsed (measured: a list of one-digit
+  // numbers), so an entry at the limit parses within about 110 MB.
+  // One entry: the largest shipped level is 21 KB of text (about 90 bytes a block).
   static constexpr std::uint64_t MaxEntryBytes = std::uint64_t{4} << 20;
   // Every entry inflated, all kept as text for the program's life: the shipped bundle inflates
   // to 1.1 MB.

@@ -17,7 +17,7 @@ constexpr const char* AtlasFolderName = "Art/Atlases";
 constexpr const char* AtlasFolder = "Art/Atlases/";
 constexpr const char* StandaloneFolder = "Art/Standalone/";
 constexpr const char* TintMaterialPath = "Materials/AntTintV2Mat";
-// The shipped manifest is 420 KB of text; ten times that parses within some 100 MB.
+// The shipped manifest is 420 KB of text; ten times that parses within about 110 MB.
 constexpr std::uint64_t MaxManifestBytes = std::uint64_t{4} << 20;
 // One texel per world unit: the art is drawn at the size the 1080-wide design shows it.
 constexpr float PixelsPerUnit = 1.0f;

@@ -172,9 +172,9 @@ void SetAsideAndSavedAnew(const Game& g, const ChildRunResult&) {
   EXPECT_EQ(Read(g.Data / Settings).rfind("brindlemoor-kv 1\n", 0), 0u);
 }
 
-const RawZipEntry& LevelOfEmptyListsAtTheLimit(const std::string& name) {
-  // Three MiB of "[], ": within the entry limit, the most parsed memory per byte of text.
-  static const RawZipEntry entry = DeflatedRepeat(name, "{\"x\": [", "[], ", 3, "[]]}");
+const RawZipEntry& LevelOfNumbersAtTheLimit(const std::string& name) {
+  // Three MiB of "0,": within the entry limit, the most parsed memory per byte of text.
+  static const RawZipEntry entry = DeflatedRepeat(name, "{\"x\": [", "0,", 3, "0]}");
   return entry;
 }
 
@@ -214,8 +214,8 @@ const Row Rows[] = {
      },
      Ends::StopsWithError, {"above the limit of " + std::to_string(Core::ZipLevelStore::MaxEntryBytes) + " bytes for one entry"},
      [](const Game& g, const ChildRunResult&) { EXPECT_LT(fs::file_size(g.Res / Bundle), 300u * 1024u); }},
-    {"level_of_empty_lists_at_the_entry_limit",
-     [](const Game& g) { Replace(g.Res / Bundle, BundleWithFirstLevel(LevelOfEmptyListsAtTheLimit)); }, Ends::Either},
+    {"level_of_numbers_at_the_entry_limit",
+     [](const Game& g) { Replace(g.Res / Bundle, BundleWithFirstLevel(LevelOfNumbersAtTheLimit)); }, Ends::Either},
     {"manifest_sparse_2_gib", [](const Game& g) { WriteSparseFile((g.Res / Manifest).string(), 2 * GiB); },
      Ends::PlaysOn, {"2147483648 bytes, above the limit of 4194304 bytes"}},
     {"music_sparse_4_gib", [](const Game& g) { WriteSparseFile((g.Res / "Audio/bgm_ingame.wav").string(), 4 * GiB); },
