@@ -5,15 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/ResourceRoot.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/BoundedFile.h"
 #include "engine/platform/EventInjector.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"
@@ -40,15 +39,15 @@ bool DisplayAvailable() {
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  // A folder or a device (say /dev/zero) would read as nothing or never end.
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  out = s.str();
+// The press script: a regular file within its limit (a folder, a FIFO or /dev/zero is refused
+// at once). False with the reason.
+bool ReadPressScript(const std::string& path, std::string& out, std::string& why) {
+  Engine::BoundedRead read = Engine::ReadBoundedFile(path, Presentation::MaxPressScriptBytes, "a press script");
+  if (!read.Ok()) {
+    why = read.Result == Engine::BoundedRead::Status::Missing ? "no such file" : read.Reason;
+    return false;
+  }
+  out.assign(read.Bytes.begin(), read.Bytes.end());
   return true;
 }
 
@@ -70,13 +69,15 @@ int main(int argc, char** argv) {
   std::vector<Presentation::ScriptedPress> presses;
   if (opt.InputPath) {
     std::string text;
-    if (!ReadFile(*opt.InputPath, text)) {
-      std::fprintf(stderr, "brindlemoor: --input: cannot read '%s'\n", opt.InputPath->c_str());
+    std::string why;
+    const std::string shown = Engine::Printable(*opt.InputPath);
+    if (!ReadPressScript(*opt.InputPath, text, why)) {
+      std::fprintf(stderr, "brindlemoor: --input: cannot read '%s': %s\n", shown.c_str(), why.c_str());
       return UsageExit;
     }
     Presentation::PressScriptResult script = Presentation::ParsePressScript(text);
     if (!script.Ok()) {
-      std::fprintf(stderr, "brindlemoor: --input %s: %s\n", opt.InputPath->c_str(), script.Error.c_str());
+      std::fprintf(stderr, "brindlemoor: --input %s: %s\n", shown.c_str(), script.Error.c_str());
       return UsageExit;
     }
     presses = std::move(script.Presses);
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (opt.ScreenshotPath && !app.SaveScreenshot(*opt.ScreenshotPath)) {
-    std::fprintf(stderr, "brindlemoor: could not write the screenshot '%s'\n", opt.ScreenshotPath->c_str());
+    std::fprintf(stderr, "brindlemoor: could not write the screenshot '%s'\n", Engine::Printable(*opt.ScreenshotPath).c_str());
     status = 1;
   }
   // A headless run is a check: any error the engine caught fails it.

@@ -31,11 +31,16 @@ class ZipLevelStore {
   GlobalGroupConfig Group4Config;
   GlobalGroupConfig Group11Config;
 
-  // Limits on what a bundle may hold once inflated, far above any real level. One entry
-  // holds a level that fills the largest board the level reader takes with one-cell blocks
-  // (about 103 MiB of text); the whole bundle a few such levels.
-  static constexpr std::uint64_t MaxEntryBytes = std::uint64_t{128} << 20;
-  static constexpr std::uint64_t MaxBundleBytes = std::uint64_t{512} << 20;
+  // Limits on what a bundle may hold, far above the shipped one and sized by what parsing
+  // costs: JSON takes up to about 27 times its text once parsed (measured: a list of one-digit
+  // numbers), so an entry at the limit parses within about 110 MB.
+  // One entry: the largest shipped level is 21 KB of text (about 90 bytes a block).
+  static constexpr std::uint64_t MaxEntryBytes = std::uint64_t{4} << 20;
+  // Every entry inflated, all kept as text for the program's life: the shipped bundle inflates
+  // to 1.1 MB.
+  static constexpr std::uint64_t MaxBundleBytes = std::uint64_t{64} << 20;
+  // The bundle file itself (the shipped one is 85 KB), checked before it is read.
+  static constexpr std::uint64_t MaxFileBytes = std::uint64_t{16} << 20;
 
   // Throws InvalidDataError for empty bytes ("zipBytes is empty"), for bytes that are not a
   // readable zip, for an entry that does not decompress to exactly its declared size and

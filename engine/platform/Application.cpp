@@ -1,5 +1,7 @@
 #include "engine/platform/Application.h"
 
+#include "engine/platform/BoundedFile.h"
+
 #include "engine/platform/Audio.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/KeyValueStore.h"
@@ -354,7 +356,7 @@ bool Application::SaveScreenshot(const std::filesystem::path& file) {
     if (s == nullptr) return false;
     const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
     SDL_FreeSurface(s);
-    if (!ok) std::fprintf(stderr, "error: screenshot %s could not be written: %s\n", file.string().c_str(), IMG_GetError());
+    if (!ok) std::fprintf(stderr, "error: screenshot %s could not be written: %s\n", Printable(file.string()).c_str(), IMG_GetError());
     return ok;
 }
 

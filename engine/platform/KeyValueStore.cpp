@@ -1,5 +1,7 @@
 #include "engine/platform/KeyValueStore.h"
 
+#include "engine/platform/BoundedFile.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <signal.h>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -40,8 +42,11 @@ std::optional<std::map<std::string, std::int32_t>> ParseStore(const std::string&
     std::map<std::string, std::int32_t> values;
     std::istringstream in(text);
     std::string line;
-    if (!std::getline(in, line) || line != Header) return std::nullopt;
+    if (!std::getline(in, line)) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line != Header) return std::nullopt;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const auto space = line.find(' ');
         if (space == std::string::npos || space == 0 || space + 1 >= line.size()) return std::nullopt;
@@ -55,6 +60,20 @@ std::optional<std::map<std::string, std::int32_t>> ParseStore(const std::string&
     if (!in.eof()) return std::nullopt;
     return values;
 }
+
+// "settings.kv.tmp-<pid>[-<n>]": the pid of the process whose save it is, or 0.
+pid_t TempOwner(const std::string& name, const std::string& prefix) {
+    long pid = 0;
+    const char* first = name.data() + prefix.size();
+    const char* last = name.data() + name.size();
+    const auto [ptr, ec] = std::from_chars(first, last, pid);
+    if (ec != std::errc() || pid <= 0 || (ptr != last && *ptr != '-')) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Whether a save of that process may still be under way: the process is there (or is one we
+// may not signal, which is there too).
+bool MayBeSaving(pid_t pid) { return pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM); }
 
 bool WriteAll(int fd, const std::string& data) {
     std::size_t done = 0;
@@ -104,7 +123,7 @@ KeyValueStore::KeyValueStore(std::filesystem::path folder) {
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) {
         std::fprintf(stderr, "warning: settings folder %s is not usable; settings are kept in memory only\n",
-                     folder.string().c_str());
+                     Printable(folder.string()).c_str());
         return;
     }
     _file = folder / FileName;
@@ -113,41 +132,45 @@ KeyValueStore::KeyValueStore(std::filesystem::path folder) {
 
 void KeyValueStore::LoadFile() {
     std::error_code ec;
-    // Temporary files of a save that was cut short; the real file is intact, so they can go.
+    // Temporary files of a save that was cut short; the real file is intact, so they can go. A
+    // game running on the same folder may be writing its own right now: that one stays.
     const std::string tempPrefix = std::string(FileName) + ".tmp-";
     for (const auto& entry : std::filesystem::directory_iterator(_file.parent_path(), ec)) {
-        if (entry.path().filename().string().rfind(tempPrefix, 0) == 0) std::filesystem::remove(entry.path(), ec);
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(tempPrefix, 0) != 0 || MayBeSaving(TempOwner(name, tempPrefix))) continue;
+        std::filesystem::remove(entry.path(), ec);
     }
-    if (!std::filesystem::exists(_file, ec)) return;
-    std::ifstream in(_file, std::ios::binary);
-    std::ostringstream text;
-    bool readOk = false;
-    if (in) {
-        text << in.rdbuf();
-        readOk = !in.bad();
-    }
-    if (readOk) {
-        if (auto parsed = ParseStore(text.str())) {
+    // Opened once and checked on the descriptor: a FIFO would hang the start, a link to a device
+    // would read for ever.
+    const BoundedRead read = ReadBoundedFile(_file, MaxFileBytes, "the settings file");
+    if (read.Result == BoundedRead::Status::Missing) return;
+    std::string why = "not in the settings format";
+    if (read.Ok()) {
+        if (auto parsed = ParseStore(std::string(read.Bytes.begin(), read.Bytes.end()))) {
             _values = std::move(*parsed);
             return;
         }
+    } else {
+        why = read.Reason;
     }
+    const std::string shown = Printable(_file.string());
     // Keep the unreadable file for the player (or us) to look at; start from the defaults.
     for (int n = 1; n < 10000; ++n) {
         std::filesystem::path aside = _file;
         aside += ".unreadable-" + std::to_string(n);
-        // link() refuses an existing name, so nothing is ever overwritten.
+        // link() refuses an existing name, so nothing is ever overwritten. It links a symbolic
+        // link itself, not what it points to.
         if (::link(_file.c_str(), aside.c_str()) == 0) {
             ::unlink(_file.c_str());
             _setAside = aside;
-            std::fprintf(stderr, "warning: settings file %s could not be read; moved aside to %s, starting from defaults\n",
-                         _file.string().c_str(), aside.string().c_str());
+            std::fprintf(stderr, "warning: settings file %s could not be read (%s); moved aside to %s, starting from defaults\n",
+                         shown.c_str(), why.c_str(), Printable(aside.string()).c_str());
             return;
         }
         if (errno != EEXIST) break;
     }
-    std::fprintf(stderr, "warning: settings file %s could not be read nor moved aside; it is left alone and not saved over\n",
-                 _file.string().c_str());
+    std::fprintf(stderr, "warning: settings file %s could not be read (%s) nor moved aside; it is left alone and not saved over\n",
+                 shown.c_str(), why.c_str());
     _file.clear();
 }
 
@@ -173,10 +196,12 @@ bool KeyValueStore::Save() {
     std::string data = std::string(Header) + "\n";
     for (const auto& [key, value] : _values) data += std::to_string(value) + " " + key + "\n";
 
+    // A name of this save's own: the process and a count of its saves.
+    static std::uint64_t saves = 0;
     std::filesystem::path temp = _file;
-    temp += ".tmp-" + std::to_string(::getpid());
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++saves);
     g_step = 0;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     bool ok = fd >= 0;
     if (ok) {
         Step();
@@ -200,7 +225,7 @@ bool KeyValueStore::Save() {
     ::unlink(temp.c_str());
     // Once per run of failures: a full or read-only folder would otherwise repeat it at every save.
     if (!_saveFailureReported) {
-        std::fprintf(stderr, "error: settings could not be saved to %s: %s\n", _file.string().c_str(), std::strerror(err));
+        std::fprintf(stderr, "error: settings could not be saved to %s: %s\n", Printable(_file.string()).c_str(), std::strerror(err));
         _saveFailureReported = true;
     }
     return false;

@@ -4,10 +4,15 @@
 // with neither usable it works in memory and warns once.
 // Save is atomic: a temporary file in the same folder, written, fsync'd, renamed over the old one,
 // then the folder fsync'd; a crash leaves the old file or the new one, never neither.
-// A file that cannot be read is moved aside (renamed to "settings.kv.unreadable-N", never
-// overwritten), reported on stderr, and the store starts from the defaults.
+// Each save has a temporary file of its own ("settings.kv.tmp-<pid>-<n>"), so two games on one
+// folder never remove each other's; on opening, only the temporary files of processes that are
+// gone are removed.
+// A file that cannot be read (not a regular file, above MaxFileBytes, not in the format) is moved
+// aside (renamed to "settings.kv.unreadable-N", never overwritten), reported on stderr, and the
+// store starts from the defaults.
 //
-// File format (UTF-8 text): first line "brindlemoor-kv 1", then one "<int> <key>" per line.
+// File format (UTF-8 text): first line "brindlemoor-kv 1", then one "<int> <key>" per line; a
+// carriage return before a line break (a file edited on another system) is dropped.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +49,8 @@ public:
     const std::optional<std::filesystem::path>& SetAsidePath() const { return _setAside; }
 
     static constexpr const char* FileName = "settings.kv";
+    // The game keeps seven keys in under 150 bytes; a file beyond this is not ours.
+    static constexpr std::uint64_t MaxFileBytes = std::uint64_t{64} << 10;
 
     // Crash tests: called at each step of a save (after the temporary file opens, after every
     // written chunk of WriteChunk bytes, after its fsync, after the rename), with a running count,

@@ -1,10 +1,13 @@
 #include "engine/platform/Resources.h"
 
+#include "engine/platform/BoundedFile.h"
+
 #include <algorithm>
 #include <atomic>
-#include <fstream>
+#include <cstdio>
 #include <future>
 #include <map>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -19,8 +22,10 @@ namespace {
 struct State {
     std::filesystem::path Root{"resources"};
     std::map<std::string, std::shared_ptr<Texture>> Textures;
-    // Textures being decoded in the background, and the threads doing it.
-    std::map<std::string, std::shared_future<std::shared_ptr<Texture>>> Pending;
+    // Pictures found but refused or undecodable: never decoded again.
+    std::set<std::string> Failed;
+    // Textures being decoded in the background (with the reason of a failure), and the threads.
+    std::map<std::string, std::shared_future<std::pair<std::shared_ptr<Texture>, std::string>>> Pending;
     std::vector<std::thread> Decoders;
     std::map<std::string, std::shared_ptr<AudioClip>> Clips;
     std::map<std::string, std::shared_ptr<const Material>> Materials;
@@ -50,21 +55,15 @@ bool SafeRelative(const std::string& path) {
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    // In blocks rather than a character at a time: the level bundle is megabytes.
-    std::vector<std::uint8_t> bytes;
-    constexpr std::size_t Block = 1 << 16;
-    for (;;) {
-        const std::size_t had = bytes.size();
-        bytes.resize(had + Block);
-        in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(Block));
-        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
-        if (!in) break;
-    }
-    if (in.bad()) return std::nullopt;
-    return bytes;
+std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& file, std::uint64_t maxBytes,
+                                                  std::string_view what) {
+    return ReadBoundedFileOrWarn(file, maxBytes, what);
+}
+
+// A picture that was there and failed: decoded once, reported once.
+std::shared_ptr<Texture> NoteFailure(const std::string& path, const std::string& error) {
+    if (S().Failed.insert(path).second) std::fprintf(stderr, "warning: %s\n", error.c_str());
+    return nullptr;
 }
 
 }  // namespace
@@ -81,40 +80,45 @@ std::optional<std::filesystem::path> Resources::Find(const std::string& path, co
     std::error_code ec;
     for (const auto& ext : extensions) {
         std::filesystem::path candidate = S().Root / (path + ext);
-        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+        const auto status = std::filesystem::status(candidate, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_directory(status)) return candidate;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> Resources::LoadText(const std::string& path) {
+std::optional<std::string> Resources::LoadText(const std::string& path, std::uint64_t maxBytes) {
     auto file = Find(path, {".json", ".txt", ".bytes", ""});
     if (!file) return std::nullopt;
-    auto bytes = ReadFile(*file);
+    auto bytes = ReadFile(*file, maxBytes, "a text resource");
     if (!bytes) return std::nullopt;
     std::string text(bytes->begin(), bytes->end());
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // byte-order mark
     return text;
 }
 
-std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(const std::string& path) {
+std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(const std::string& path, std::uint64_t maxBytes) {
     auto file = Find(path, {".bytes", ".bin", ".zip", ""});
     if (!file) return std::nullopt;
-    return ReadFile(*file);
+    return ReadFile(*file, maxBytes, "a byte resource");
 }
 
 std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     auto& cache = S().Textures;
     if (auto it = cache.find(path); it != cache.end()) return it->second;
+    if (S().Failed.count(path) != 0) return nullptr;
     if (auto it = S().Pending.find(path); it != S().Pending.end()) {
-        std::shared_ptr<Texture> texture = it->second.get();
+        auto [texture, error] = it->second.get();
         S().Pending.erase(it);
-        if (texture) cache.emplace(path, texture);
+        if (!texture) return NoteFailure(path, error);
+        cache.emplace(path, texture);
         return texture;
     }
     auto file = Find(path, {".png"});
     if (!file) return nullptr;
-    auto texture = Texture::Load(*file);
-    if (texture) cache.emplace(path, texture);
+    std::string error;
+    auto texture = Texture::Load(*file, &error);
+    if (!texture) return NoteFailure(path, error);
+    cache.emplace(path, texture);
     return texture;
 }
 
@@ -124,7 +128,8 @@ std::vector<std::string> Resources::List(const std::string& folder, const std::s
     std::error_code ec;
     for (std::filesystem::directory_iterator it(S().Root / folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::filesystem::path& p = it->path();
-        if (p.extension() != extension || !it->is_regular_file(ec)) continue;
+        // Whatever is not a folder is listed; the read refuses what is no regular file, and says so.
+        if (p.extension() != extension || it->is_directory(ec)) continue;
         found.push_back(folder + "/" + p.stem().string());
     }
     std::sort(found.begin(), found.end());
@@ -135,16 +140,18 @@ void Resources::PrefetchTextures(const std::vector<std::string>& paths) {
     State& st = S();
     struct Job {
         std::filesystem::path File;
-        std::promise<std::shared_ptr<Texture>> Done;
+        std::promise<std::pair<std::shared_ptr<Texture>, std::string>> Done;
     };
     // Smallest file first: many small pictures are ready while a large one is still decoding.
     std::vector<std::tuple<std::uintmax_t, std::string, std::filesystem::path>> todo;
     for (const auto& path : paths) {
-        if (st.Textures.count(path) != 0 || st.Pending.count(path) != 0) continue;
+        if (st.Textures.count(path) != 0 || st.Pending.count(path) != 0 || st.Failed.count(path) != 0) continue;
         auto file = Find(path, {".png"});
         if (!file) continue;
         std::error_code ec;
-        const std::uintmax_t size = std::filesystem::file_size(*file, ec);
+        // Only a regular file has a size to sort by; anything else is refused at once when read.
+        const auto status = std::filesystem::status(*file, ec);
+        const std::uintmax_t size = std::filesystem::is_regular_file(status) ? std::filesystem::file_size(*file, ec) : 0;
         todo.emplace_back(ec ? 0 : size, path, *file);
     }
     std::stable_sort(todo.begin(), todo.end(),
@@ -163,9 +170,11 @@ void Resources::PrefetchTextures(const std::vector<std::string>& paths) {
         for (std::size_t i; (i = next->fetch_add(1)) < jobs->size();) {
             Job& job = (*jobs)[i];
             try {
-                job.Done.set_value(Texture::Load(job.File));
+                std::string error;
+                std::shared_ptr<Texture> texture = Texture::Load(job.File, &error);
+                job.Done.set_value({std::move(texture), std::move(error)});
             } catch (...) {
-                job.Done.set_value(nullptr);
+                job.Done.set_value({nullptr, Printable(job.File.string()) + ": could not be decoded"});
             }
         }
     };
@@ -191,7 +200,7 @@ std::shared_ptr<AudioClip> Resources::LoadAudioClip(const std::string& path) {
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     auto file = Find(path, {".wav", ".ogg"});
     if (!file) return nullptr;
-    auto bytes = ReadFile(*file);
+    auto bytes = ReadFile(*file, MaxSoundFileBytes, "a sound");
     if (!bytes || bytes->empty()) return nullptr;
     const auto slash = path.rfind('/');
     auto clip = std::make_shared<AudioClip>(slash == std::string::npos ? path : path.substr(slash + 1), std::move(*bytes));
@@ -204,7 +213,7 @@ std::shared_ptr<const Material> Resources::LoadMaterial(const std::string& path)
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     auto file = Find(path, {".mat"});
     if (!file) return nullptr;
-    auto bytes = ReadFile(*file);
+    auto bytes = ReadFile(*file, MaxMaterialBytes, "a material");
     if (!bytes) return nullptr;
     auto parsed = Material::Parse(std::string(bytes->begin(), bytes->end()));
     if (!parsed) return nullptr;
@@ -229,6 +238,7 @@ void Resources::ClearCache() {
     S().JoinDecoders();
     S().Pending.clear();
     S().Textures.clear();
+    S().Failed.clear();
     S().Clips.clear();
     S().Materials.clear();
 }

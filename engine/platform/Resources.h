@@ -8,7 +8,10 @@
 //   audio     .wav .ogg
 //   material  .mat  (see Material::Parse)
 //   font      .ttf .otf
-// Textures, clips and materials are cached by path; a miss is not cached.
+// Textures, clips and materials are cached by path; a miss is not cached, but a picture that
+// was there and could not be decoded is remembered (and reported once), not decoded again.
+// Every file is read through ReadBoundedFile: a file that is not a regular one or is above the
+// limit for its kind is reported in one line and then counts as missing.
 
 #include "engine/platform/Audio.h"
 #include "engine/render/Material.h"
@@ -29,8 +32,19 @@ public:
     static void SetRoot(std::filesystem::path root);
     static const std::filesystem::path& Root();
 
-    static std::optional<std::string> LoadText(const std::string& path);
-    static std::optional<std::vector<std::uint8_t>> LoadBytes(const std::string& path);
+    // Limits on what a resource file may hold, each far above what the shipped files need.
+    // Text resources are the configuration JSON (palette 2.5 KB, art values 1.1 KB); a caller
+    // that reads larger texts (the sprite manifest) gives its own limit.
+    static constexpr std::uint64_t MaxTextBytes = std::uint64_t{256} << 10;
+    // Byte resources: the level bundle gives its own; this is for any other.
+    static constexpr std::uint64_t MaxBytes = std::uint64_t{16} << 20;
+    // Sound files (the longest shipped, the music, is 2.8 MB).
+    static constexpr std::uint64_t MaxSoundFileBytes = std::uint64_t{16} << 20;
+    // Material files (the shipped one is 29 bytes).
+    static constexpr std::uint64_t MaxMaterialBytes = std::uint64_t{64} << 10;
+
+    static std::optional<std::string> LoadText(const std::string& path, std::uint64_t maxBytes = MaxTextBytes);
+    static std::optional<std::vector<std::uint8_t>> LoadBytes(const std::string& path, std::uint64_t maxBytes = MaxBytes);
     static std::shared_ptr<Texture> LoadTexture(const std::string& path);
     // Starts decoding these textures on background threads, smallest file first, so that a
     // later LoadTexture finds them ready or waits for that one alone. Unknown paths are skipped.
@@ -46,7 +60,8 @@ public:
     // fonts by family name: Font::FromOs.
     static Font* LoadFont(const std::string& path, int size = 32);
 
-    // The file a path resolves to for the given extensions, if any.
+    // The file a path resolves to for the given extensions, if any: the first candidate that is
+    // there and is no folder (anything else is refused when read, with a message).
     static std::optional<std::filesystem::path> Find(const std::string& path, const std::vector<std::string>& extensions);
     static void ClearCache();
 };

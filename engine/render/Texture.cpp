@@ -1,10 +1,13 @@
 #include "engine/render/Texture.h"
 
+#include "engine/platform/BoundedFile.h"
+#include "engine/render/PngHeader.h"
 #include "engine/render/Renderer2D.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace Brindlemoor::Engine {
@@ -12,11 +15,64 @@ namespace Brindlemoor::Engine {
 namespace {
 
 std::atomic<std::uint64_t> g_nextTextureId{1};
+std::atomic<std::uint64_t> g_loadedBytes{0};
 
-// The file decoded as bytes R, G, B, A with rows packed tight, or nullptr.
-SDL_Surface* Decode(const std::filesystem::path& file) {
-    SDL_Surface* loaded = IMG_Load(file.string().c_str());
-    if (loaded == nullptr) return nullptr;
+bool Reserve(std::uint64_t bytes) {
+    std::uint64_t had = g_loadedBytes.load();
+    do {
+        if (bytes > Texture::MaxLoadedBytes - std::min(had, Texture::MaxLoadedBytes)) return false;
+    } while (!g_loadedBytes.compare_exchange_weak(had, had + bytes));
+    return true;
+}
+
+// The picture decoded as bytes R, G, B, A with rows packed tight, or nullptr with the reason.
+// The file is read once within MaxFileBytes and its header checked before the decoder sees it;
+// `expect`, when set, is the size the header must give (a picture read again) and is not
+// counted anew against MaxLoadedBytes.
+SDL_Surface* Decode(const std::filesystem::path& file, std::string& error, std::uint64_t* reserved,
+                    const PngHeader* expect = nullptr) {
+    BoundedRead read = ReadBoundedFile(file, Texture::MaxFileBytes, "a picture");
+    if (!read.Ok()) {
+        error = read.Error;
+        return nullptr;
+    }
+    std::string why;
+    const std::optional<PngHeader> header = PngHeader::Check(read.Bytes, Texture::MaxSide, why);
+    if (!header) {
+        error = Printable(file.string()) + ": " + why + "; not decoded";
+        return nullptr;
+    }
+    if (expect != nullptr) {
+        if (header->Width != expect->Width || header->Height != expect->Height) return nullptr;
+    } else {
+        if (!Reserve(header->RgbaBytes())) {
+            error = Printable(file.string()) + ": " + std::to_string(header->Width) + "x" + std::to_string(header->Height) +
+                    " pixels would take the pictures loaded over the limit of " + std::to_string(Texture::MaxLoadedBytes) +
+                    " bytes; not decoded";
+            return nullptr;
+        }
+        *reserved = header->RgbaBytes();
+    }
+    auto giveBack = [&] {
+        if (expect == nullptr) {
+            g_loadedBytes -= *reserved;
+            *reserved = 0;
+        }
+    };
+    SDL_RWops* rw = SDL_RWFromConstMem(read.Bytes.data(), static_cast<int>(read.Bytes.size()));
+    SDL_Surface* loaded = rw != nullptr ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+    if (loaded == nullptr) {
+        error = Printable(file.string()) + ": could not be decoded: " + Printable(IMG_GetError());
+        giveBack();
+        return nullptr;
+    }
+    // The decoder must give what the header said; anything else is not the picture we checked.
+    if (static_cast<std::uint32_t>(loaded->w) != header->Width || static_cast<std::uint32_t>(loaded->h) != header->Height) {
+        SDL_FreeSurface(loaded);
+        error = Printable(file.string()) + ": decoded to another size than its header says";
+        giveBack();
+        return nullptr;
+    }
     if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888 && loaded->pitch == loaded->w * 4 &&
         !SDL_MUSTLOCK(loaded)) {
         return loaded;
@@ -25,7 +81,11 @@ SDL_Surface* Decode(const std::filesystem::path& file) {
     SDL_FreeSurface(loaded);
     if (rgba != nullptr && rgba->pitch != rgba->w * 4) {
         SDL_FreeSurface(rgba);
-        return nullptr;
+        rgba = nullptr;
+    }
+    if (rgba == nullptr) {
+        error = Printable(file.string()) + ": could not be converted to RGBA";
+        giveBack();
     }
     return rgba;
 }
@@ -41,7 +101,10 @@ Texture::~Texture() {
     // A texture outliving its renderer must not touch it (SDL freed it with the renderer).
     if (_native != nullptr && _nativeRendererEpoch == Renderer2D::RendererEpoch()) SDL_DestroyTexture(_native);
     FreePixels();
+    g_loadedBytes -= _loadedBytes;
 }
+
+std::uint64_t Texture::LoadedBytes() { return g_loadedBytes.load(); }
 
 void Texture::PrepareLoading() { IMG_Init(IMG_INIT_PNG); }
 
@@ -50,10 +113,16 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, std::vector<
     return std::make_shared<Texture>(width, height, std::move(rgba));
 }
 
-std::shared_ptr<Texture> Texture::Load(const std::filesystem::path& file) {
-    SDL_Surface* s = Decode(file);
-    if (s == nullptr) return nullptr;
+std::shared_ptr<Texture> Texture::Load(const std::filesystem::path& file, std::string* error) {
+    std::string why;
+    std::uint64_t reserved = 0;
+    SDL_Surface* s = Decode(file, why, &reserved);
+    if (s == nullptr) {
+        if (error != nullptr) *error = why.empty() ? Printable(file.string()) + ": not read" : why;
+        return nullptr;
+    }
     auto t = std::make_shared<Texture>(0, 0, std::vector<std::uint8_t>{});
+    t->_loadedBytes = reserved;
     t->_width = s->w;
     t->_height = s->h;
     t->_surface = s;
@@ -77,12 +146,12 @@ void Texture::FreePixels() const {
 bool Texture::ReadSourceAgain() const {
     if (HasPixels()) return true;
     if (_source.empty()) return false;
-    SDL_Surface* s = Decode(_source);
     // The file changed size under us: no pixels rather than a wrong picture.
-    if (s != nullptr && (s->w != _width || s->h != _height)) {
-        SDL_FreeSurface(s);
-        s = nullptr;
-    }
+    PngHeader expect;
+    expect.Width = static_cast<std::uint32_t>(_width);
+    expect.Height = static_cast<std::uint32_t>(_height);
+    std::string ignored;
+    SDL_Surface* s = Decode(_source, ignored, nullptr, &expect);
     _surface = s;
     return s != nullptr;
 }

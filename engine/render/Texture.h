@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 struct SDL_Texture;
@@ -29,9 +30,22 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // PNG (or anything SDL2_image reads); nullptr when missing or unreadable. Safe to call from
-    // several threads at once once PrepareLoading has run on one.
-    static std::shared_ptr<Texture> Load(const std::filesystem::path& file);
+    // Limits on a picture read from a file. The art tool packs atlases of at most 4096x4096 (the
+    // largest shipped is 2048x3200); a larger one is refused from its header, before decoding.
+    static constexpr std::uint32_t MaxSide = 4096;
+    // The largest shipped picture file is 1.8 MB (a 2048x3200 atlas): over ten times that.
+    static constexpr std::uint64_t MaxFileBytes = std::uint64_t{24} << 20;
+    // All pictures loaded from files at once, decoded: the shipped ones take 90 MB, and each may
+    // have a second copy on the software renderer; this keeps a folder of pictures each within
+    // MaxSide from taking more than about half a gigabyte.
+    static constexpr std::uint64_t MaxLoadedBytes = std::uint64_t{192} << 20;
+    // Decoded bytes of the pictures loaded from files that are alive now.
+    static std::uint64_t LoadedBytes();
+
+    // A PNG file; nullptr when missing, refused by the limits above or undecodable, with the
+    // reason (one line, naming the file) in `error` when given. Safe to call from several
+    // threads at once once PrepareLoading has run on one.
+    static std::shared_ptr<Texture> Load(const std::filesystem::path& file, std::string* error = nullptr);
     static void PrepareLoading();
     static std::shared_ptr<Texture> FromPixels(int width, int height, std::vector<std::uint8_t> rgba);
     // One opaque white texel, for flat-colour drawing through the same batched path.
@@ -73,6 +87,8 @@ private:
     // Set once the pixels were asked for: kept from then on.
     mutable bool _keepPixels = false;
     std::uint64_t _id = 0;
+    // Counted in LoadedBytes while this texture lives.
+    std::uint64_t _loadedBytes = 0;
     SDL_Texture* _native = nullptr;
     SDL_Renderer* _nativeOwner = nullptr;
     std::uint64_t _nativeRendererEpoch = 0;

@@ -1,5 +1,6 @@
 #include "engine/scene/ErrorBoundary.h"
 
+#include "engine/platform/BoundedFile.h"
 #include "engine/scene/Scene.h"
 
 #include <cstdio>
@@ -22,7 +23,8 @@ void ErrorBoundary::Report(std::string_view objectName, std::string_view callbac
     line += callbackName;
     line += ": ";
     line += message;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    // Messages quote what the files held: their control bytes are shown escaped.
+    std::fprintf(stderr, "%s\n", Printable(line).c_str());
     std::fflush(stderr);
     ++g_count;
     if (Scene* s = Scene::Current()) ++s->_errorCount;

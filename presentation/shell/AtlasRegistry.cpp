@@ -17,6 +17,8 @@ constexpr const char* AtlasFolderName = "Art/Atlases";
 constexpr const char* AtlasFolder = "Art/Atlases/";
 constexpr const char* StandaloneFolder = "Art/Standalone/";
 constexpr const char* TintMaterialPath = "Materials/AntTintV2Mat";
+// The shipped manifest is 420 KB of text; ten times that parses within about 110 MB.
+constexpr std::uint64_t MaxManifestBytes = std::uint64_t{4} << 20;
 // One texel per world unit: the art is drawn at the size the 1080-wide design shows it.
 constexpr float PixelsPerUnit = 1.0f;
 constexpr Engine::Vector2 CentrePivot{0.5f, 0.5f};
@@ -93,7 +95,7 @@ void AtlasRegistry::EnsureInitialized() {
   // frame while the workers' large ones are still on their way.
   Engine::Resources::PrefetchTextures(Engine::Resources::List(AtlasFolderName, ".png"));
 
-  const std::optional<std::string> text = Engine::Resources::LoadText(ManifestPath);
+  const std::optional<std::string> text = Engine::Resources::LoadText(ManifestPath, MaxManifestBytes);
   if (!text) return;
   const Core::JsonValue root = Core::MiniJson::Parse(*text);
   const Core::JsonMap* members = Core::MiniJson::AsDict(root);

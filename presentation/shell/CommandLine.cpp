@@ -1,5 +1,7 @@
 #include "presentation/shell/CommandLine.h"
 
+#include "engine/platform/BoundedFile.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -38,7 +40,8 @@ bool ParseFloat(const std::string& s, float& out) {
   return true;
 }
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+// Control bytes are shown escaped, so a message never drives the terminal it is printed on.
+std::string Quote(const std::string& s) { return "'" + Engine::Printable(s) + "'"; }
 
 // A script line in an error: long ones cut (at a character boundary) so the message stays one
 // readable line whatever the file holds.

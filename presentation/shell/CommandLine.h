@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,11 @@ struct PressScriptResult {
   bool Ok() const { return Error.empty(); }
 };
 
+// A press script is a few bytes a press; a million bytes is tens of thousands of presses.
+inline constexpr std::uint64_t MaxPressScriptBytes = std::uint64_t{1} << 20;
+
 // Lines "frame, x, y" (commas or spaces); blank lines and lines starting with '#' are skipped.
+// Bad lines are quoted in the error with their control bytes escaped.
 PressScriptResult ParsePressScript(const std::string& text);
 
 }  // namespace Brindlemoor::Presentation

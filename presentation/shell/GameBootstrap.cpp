@@ -60,7 +60,7 @@ void GameBootstrap::InitializeGame() {
     _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::Default());
   }
 
-  const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle");
+  const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
   if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
   _levelStore = std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
   _session = std::make_unique<Core::GameSessionController>(*_levelStore, _art.get(), _sessionSeed);

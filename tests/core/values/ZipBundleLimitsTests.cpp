@@ -142,14 +142,15 @@ TEST(ZipBundleLimits, HostileBundlesAreRefusedCheaply) {
        },
        {"'levels_config/group1/level_001.json'", "past its declared size of 100 bytes"},
        32},
-      {"five entries of 120 MiB, each within the entry limit",
+      {"entries of 3 MiB, each within the entry limit, more of them than the bundle takes",
        [] {
          std::vector<RawZipEntry> entries;
-         for (int i = 1; i <= 5; ++i)
-           entries.push_back(DeflatedRepeat("levels_config/group1/level_00" + std::to_string(i) + ".json", "{", " ", 120, "}"));
+         for (std::uint64_t i = 0; i <= ZipLevelStore::MaxBundleBytes / (3 * MiB); ++i)
+           entries.push_back(DeflatedRepeat("levels_config/group1/level_" + std::to_string(i) + ".json", "{", " ", 3, "}"));
          return RawZip(entries);
        },
-       {"629145610 bytes", "limit of " + Limit(ZipLevelStore::MaxBundleBytes) + " bytes for the whole bundle"},
+       {std::to_string((ZipLevelStore::MaxBundleBytes / (3 * MiB) + 1) * (3 * MiB + 2)) + " bytes",
+        "limit of " + Limit(ZipLevelStore::MaxBundleBytes) + " bytes for the whole bundle"},
        32},
       {"group settings that inflate to a 200 MiB JSON array",
        [] { return RawZip({DeflatedRepeat("全局配置_分组1.json", "[", "0,", 200, "0]")}); },
@@ -169,22 +170,23 @@ TEST(ZipBundleLimits, HostileBundlesAreRefusedCheaply) {
 }
 
 TEST(ZipBundleLimits, AnEntryNearTheLimitIsReadWithMemoryToMatch) {
-  // 120 MiB of text: held once as read and once as text, nothing more.
-  const std::string bundle = RawZip({DeflatedRepeat("levels_config/group1/level_001.json", "{", " ", 120, "}"),
+  // 3 MiB of text, just within the entry limit: held once as read and once as text, nothing more.
+  static_assert(3 * MiB + 2 <= ZipLevelStore::MaxEntryBytes);
+  const std::string bundle = RawZip({DeflatedRepeat("levels_config/group1/level_001.json", "{", " ", 3, "}"),
                                      TrueEntry("levels_config/分组1.lvgroup", "{\"关卡文件列表\": []}")});
   const Outcome outcome = BuildInChild(bundle, 400 * MiB);
   EXPECT_EQ(outcome.What, Outcome::Built) << KindName(outcome.What) << ": " << outcome.Message;
   // The sanitizer keeps freed blocks resident in its quarantine for a while.
-  EXPECT_LE(outcome.PeakMiB, CapsAddressSpace ? 300 : 480);
-  std::cout << "[ peak     ] a 120 MiB entry: " << outcome.PeakMiB << " MiB\n";
+  EXPECT_LE(outcome.PeakMiB, CapsAddressSpace ? 16 : 40);
+  std::cout << "[ peak     ] a 3 MiB entry: " << outcome.PeakMiB << " MiB\n";
 }
 
 TEST(ZipBundleLimits, RunningOutOfMemoryIsAnInvalidBundleNotACrash) {
   if (!CapsAddressSpace) GTEST_SKIP() << "address space cannot be capped under AddressSanitizer";
-  // Within the entry limit, but its JSON tree needs gigabytes: under a 1 GiB cap the store
-  // must refuse the bundle, not let std::bad_alloc escape.
-  const std::string bundle = RawZip({DeflatedRepeat("全局配置_分组1.json", "[", "0,", 100, "0]")});
-  const Outcome outcome = BuildInChild(bundle, 1024 * MiB);
+  // Within the entry limit, but its JSON tree of a million and a half numbers needs more than
+  // the 24 MiB the cap leaves: the store must refuse the bundle, not let std::bad_alloc escape.
+  const std::string bundle = RawZip({DeflatedRepeat("全局配置_分组1.json", "[", "0,", 3, "0]")});
+  const Outcome outcome = BuildInChild(bundle, 24 * MiB);
   EXPECT_EQ(outcome.What, Outcome::InvalidData) << KindName(outcome.What) << ": " << outcome.Message;
   EXPECT_NE(outcome.Message.find("does not fit in memory"), std::string::npos) << outcome.Message;
 }
@@ -243,9 +245,10 @@ TEST(ZipBundleLimits, EntriesThatDisagreeWithTheirHeadersAreRefusedByName) {
 }
 
 TEST(ZipBundleLimits, TheBundleLimitCountsEveryEntry) {
-  // Four entries that claim the entry limit each add up to exactly the bundle limit.
+  // Entries that claim the entry limit each add up to exactly the bundle limit.
+  static_assert(ZipLevelStore::MaxBundleBytes % ZipLevelStore::MaxEntryBytes == 0);
   std::vector<RawZipEntry> entries;
-  for (int i = 0; i < 4; ++i) {
+  for (std::uint64_t i = 0; i < ZipLevelStore::MaxBundleBytes / ZipLevelStore::MaxEntryBytes; ++i) {
     entries.push_back(TrueEntry("levels_config/level_" + std::to_string(i) + ".json", "{}"));
     entries.back().Length = ZipLevelStore::MaxEntryBytes;
   }

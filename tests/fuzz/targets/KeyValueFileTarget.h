@@ -22,13 +22,16 @@ namespace KeyValueDetail {
 inline std::optional<std::map<std::string, std::int32_t>> ReadGoodFile(const std::string& text) {
   static const std::string Header = "brindlemoor-kv 1";
   std::map<std::string, std::int32_t> values;
+  if (text.size() > Engine::KeyValueStore::MaxFileBytes) return std::nullopt;
   std::size_t pos = 0;
   bool first = true;
   while (pos < text.size() || first) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
+    std::string line = text.substr(pos, end - pos);
     pos = end + 1;
+    // A line may end in CRLF.
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (first) {
       if (line != Header) return std::nullopt;
       first = false;

@@ -1,5 +1,5 @@
 // Replays the seeds and kept findings of the fuzz targets over the game's own files (the sprite
-// manifest, the settings file) through the targets' bodies, which need the engine and the
+// manifest, the settings file, a picture's header) through the targets' bodies, which need the engine and the
 // presentation, so they live here rather than beside the core targets.
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "fuzz/FuzzReplay.h"
 #include "fuzz/targets/KeyValueFileTarget.h"
+#include "fuzz/targets/PngHeaderTarget.h"
 #include "fuzz/targets/SpriteManifestTarget.h"
 
 namespace {
@@ -17,6 +18,7 @@ using Brindlemoor::Fuzz::Replay;
 const FuzzTarget Targets[] = {
     {"sprite_manifest", Brindlemoor::Fuzz::FuzzSpriteManifest},
     {"kv_file", Brindlemoor::Fuzz::FuzzKeyValueFile},
+    {"png_header", Brindlemoor::Fuzz::FuzzPngHeader},
 };
 
 class ResourceFuzzReplay : public ::testing::TestWithParam<FuzzTarget> {};
