@@ -8,6 +8,7 @@
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/Time.h"
+#include "engine/render/PngHeader.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/Scene.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 namespace Brindlemoor::Engine {
@@ -198,8 +200,18 @@ void Application::ShowWindow() {
 
 void Application::SetIcon() {
     if (_options.IconResource.empty()) return;
+    // Read like any other picture: bounded, and its header checked before the decoder sees it.
+    constexpr std::uint64_t MaxIconFileBytes = 1 << 20;  // ours is a 128 px PNG of a few KB
+    constexpr std::uint32_t MaxIconSide = 1024;
     const std::optional<std::filesystem::path> file = Resources::Find(_options.IconResource, {".png"});
-    SDL_Surface* icon = file ? IMG_Load(file->string().c_str()) : nullptr;
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (file) bytes = ReadBoundedFileOrWarn(*file, MaxIconFileBytes, "the window icon");
+    std::string why;
+    SDL_Surface* icon = nullptr;
+    if (bytes && PngHeader::Check(*bytes, MaxIconSide, why)) {
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        if (rw != nullptr) icon = IMG_LoadTyped_RW(rw, 1, "PNG");
+    }
     if (icon == nullptr) {
         std::fprintf(stderr, "warning: the window icon %s could not be loaded\n", _options.IconResource.c_str());
         return;

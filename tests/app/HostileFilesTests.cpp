@@ -154,8 +154,12 @@ void RunRow(const Row& row) {
   const ChildRunResult r = RunChild(GameRun(g, row.How, row.Frames, {"--input", g.Dir.PathOf("taps.txt")}));
   ExpectSound(r);
   std::cout << "[ peak     ] " << row.Name << ": " << static_cast<long>(r.PeakResidentMb()) << " MB, " << r.Seconds << " s\n";
-  if (row.End == Ends::PlaysOn) EXPECT_EQ(r.ExitCode, 0) << r.Describe();
-  if (row.End == Ends::StopsWithError) EXPECT_NE(r.ExitCode, 0) << r.Describe();
+  if (row.End == Ends::PlaysOn) {
+    EXPECT_EQ(r.ExitCode, 0) << r.Describe();
+  }
+  if (row.End == Ends::StopsWithError) {
+    EXPECT_NE(r.ExitCode, 0) << r.Describe();
+  }
   for (const std::string& part : row.Says) {
     EXPECT_NE(r.Err.find(part), std::string::npos) << "expected \"" << part << "\" in:\n" << r.Err;
   }
@@ -317,8 +321,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileLevels, ::testing::ValuesIn(LevelRows),
 // Within the entry limit, but a board or a warehouse the game cannot draw at speed: these wait
 // for the limits on a level's board and units.
 const Row LargeLevelRows[] = {
-    {"board_1024_square", [](const Game& g) { UseOnlyLevel(g, BigLevel(1024, 1024, 16, 30, 3)); }, Ends::Either},
-    {"units_20000", [](const Game& g) { UseOnlyLevel(g, BigLevel(20, 20, 1, 20000, 4)); }, Ends::Either},
+    {"board_1024_square", [](const Game& g) { UseOnlyLevel(g, BigLevel(1024, 1024, 16, 30, 3)); }, Ends::Either, {}},
+    {"units_20000", [](const Game& g) { UseOnlyLevel(g, BigLevel(20, 20, 1, 20000, 4)); }, Ends::Either, {}},
 };
 
 class HostileLargeLevels : public HostileFiles {};
