@@ -1,5 +1,5 @@
 // Replays the seeds and kept findings of the fuzz targets over the game's own files (the sprite
-// manifest, the settings file) through the targets' bodies, which need the engine and the
+// manifest, the settings file, a sound's header) through the targets' bodies, which need the engine and the
 // presentation, so they live here rather than beside the core targets.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "fuzz/FuzzReplay.h"
 #include "fuzz/targets/KeyValueFileTarget.h"
 #include "fuzz/targets/SpriteManifestTarget.h"
+#include "fuzz/targets/WavHeaderTarget.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ using Brindlemoor::Fuzz::Replay;
 const FuzzTarget Targets[] = {
     {"sprite_manifest", Brindlemoor::Fuzz::FuzzSpriteManifest},
     {"kv_file", Brindlemoor::Fuzz::FuzzKeyValueFile},
+    {"wav_header", Brindlemoor::Fuzz::FuzzWavHeader},
 };
 
 class ResourceFuzzReplay : public ::testing::TestWithParam<FuzzTarget> {};
