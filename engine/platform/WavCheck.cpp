@@ -130,6 +130,10 @@ std::optional<std::string> RefuseWav(const std::uint8_t* bytes, std::size_t size
     std::string why;
     const auto wav = ReadWavHeader(bytes, size, why);
     if (!wav) return why;
+    if (wav->DataBytes > MaxWavDataBytes) {
+        return "it holds " + std::to_string(wav->DataBytes >> 20) + " MiB of sound, more than the " +
+               std::to_string(MaxWavDataBytes >> 20) + " MiB a sound may hold";
+    }
     const double seconds = DecodedSeconds(*wav);
     if (seconds > MaxDecodedSeconds) {
         char text[160];

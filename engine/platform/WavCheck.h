@@ -37,6 +37,9 @@ constexpr int WavMaxChannels = 8;
 // The longest sound the game plays is its music, a 32 s loop; three times that is the most any
 // sound may last once decoded (at a 48 kHz float stereo device that is 37 MB).
 constexpr double MaxDecodedSeconds = 96.0;
+// The most sound data a file may hold: 96 s of 48 kHz stereo 32-bit float is 37 MB (our music
+// is 2.8 MB). The file, SDL's copy of it and its conversion buffer are each about this big.
+constexpr std::uint64_t MaxWavDataBytes = 48ull << 20;
 
 // Reads the header of a RIFF/WAVE file held in memory: the format chunk and the data chunk's
 // size. nullopt, with the reason in `why`, for anything else: another kind of file, a format

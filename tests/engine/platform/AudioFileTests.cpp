@@ -56,6 +56,7 @@ std::vector<WavCase> Cases() {
         {"rate 2^32-1", With([](WavRecipe& r) { r.SampleRate = -1; }), Outcome::Refused, "Hz"},
         {"100 s, over the cap", With([](WavRecipe& r) { r.Bits = 8; r.SampleRate = 8000; r.DataBytes = 8000 * 100; }), Outcome::Refused, "96 s"},
         {"2 MB 8-bit at the lowest rate", With([](WavRecipe& r) { r.Bits = 8; r.SampleRate = WavMinSampleRate; r.DataBytes = 2000000; }), Outcome::Refused, "96 s"},
+        {"9 s of 8-channel float at 192 kHz", With([](WavRecipe& r) { r.FormatTag = 3; r.Bits = 32; r.Channels = 8; r.SampleRate = 192000; r.DataBytes = 8 * 4 * 192000 * 9; }), Outcome::Refused, "MiB of sound"},
         {"data claims 4 GiB", With([](WavRecipe& r) { r.DataClaim = 0xFFFFFFF0u; }), Outcome::Refused, "claims"},
         {"data claims one byte more", With([](WavRecipe& r) { r.DataClaim = r.DataBytes + 1; }), Outcome::Refused, "claims"},
         {"format claims 4 GiB", With([](WavRecipe& r) { r.FormatClaim = 0xFFFFFFF0u; }), Outcome::Refused, "claims"},

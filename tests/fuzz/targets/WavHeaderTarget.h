@@ -33,7 +33,8 @@ inline int FuzzWavHeader(const std::uint8_t* data, std::size_t size) {
   FuzzCheck(size >= 20 && wav->DataBytes <= size - 20, "the data lies inside the file");
   FuzzCheck(wav->Frames() >= 1, "at least one frame");
   if (refused) {
-    FuzzCheck(Engine::DecodedSeconds(*wav) > Engine::MaxDecodedSeconds, "a read header is refused only for length");
+    FuzzCheck(Engine::DecodedSeconds(*wav) > Engine::MaxDecodedSeconds || wav->DataBytes > Engine::MaxWavDataBytes,
+              "a read header is refused only for its length");
     return 0;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
