@@ -167,6 +167,7 @@ void OpsModel::InitLevel(const LevelConfigData& cfg) {
   _colKeys.clear();
   _columns.clear();
   _linkedGroups.clear();
+  _openedLockPos.clear();
   TrayExpandCountUsed = 0;
 
   for (int i = 0; i < MaxTraySlots; ++i) {

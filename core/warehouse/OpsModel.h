@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/warehouse/ParkingSlot.h"
@@ -91,6 +92,9 @@ class OpsModel {
   // The lock a key of that colour opens, or -1 for none.
   int MatchFirstRowLockForKey(int keyColor) const;
   bool RemoveLock(int lockUnitId);
+  // Where an opened lock stood when it left its column (this level), so that the key's flight
+  // can still find its place once the lock is gone.
+  bool FindOpenedLockPos(int lockUnitId, int& colKey, int& rowIdx) const;
 
   // ---- Props and end tests ----
   static bool IsShuffleEligible(const WarehouseUnitModel* u);
@@ -118,6 +122,7 @@ class OpsModel {
   std::vector<int> _colKeys;
   std::map<int, std::vector<int>> _columns;
   std::vector<std::vector<int>> _linkedGroups;
+  std::map<int, std::pair<int, int>> _openedLockPos;
   std::array<ParkingSlot, 8> _traySlots;
 };
 

@@ -113,10 +113,21 @@ int OpsModel::MatchFirstRowLockForKey(int keyColor) const {
 bool OpsModel::RemoveLock(int lockUnitId) {
   WarehouseUnitModel* u = GetUnit(lockUnitId);
   if (!u || !u->IsLock || u->State != PigState::InWarehouse) return false;
+  int colKey = -1;
+  int row = -1;
+  if (FindWarehousePos(lockUnitId, colKey, row)) _openedLockPos[lockUnitId] = {colKey, row};
   RemoveFromColumn(lockUnitId);
   u->State = PigState::Depleted;
   RevealMysteryPigsInFirstRow();
   if (OnLockUnlocked) OnLockUnlocked(lockUnitId);
+  return true;
+}
+
+bool OpsModel::FindOpenedLockPos(int lockUnitId, int& colKey, int& rowIdx) const {
+  const auto it = _openedLockPos.find(lockUnitId);
+  if (it == _openedLockPos.end()) return false;
+  colKey = it->second.first;
+  rowIdx = it->second.second;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/SdlThreads.h"
 #include "engine/platform/Time.h"
 #include "engine/render/PngHeader.h"
 #include "engine/render/Renderer2D.h"
@@ -68,6 +69,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         }
     }
     if (!_options.ResourceRoot.empty()) Resources::SetRoot(_options.ResourceRoot);
+    PrepareSdlForThreads();  // before the texture decoders or a sound device start a thread
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         _initError = std::string("video could not start: ") + SDL_GetError();
         std::fprintf(stderr, "error: %s\n", _initError.c_str());

@@ -1,7 +1,11 @@
 #include "engine/platform/Audio.h"
 
+#include "engine/platform/SdlThreads.h"
+#include "engine/platform/WavCheck.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +21,9 @@ constexpr int EffectGroup = 1;
 
 struct State {
     bool Open = false;
+    AudioDeviceFormat Device;
     bool Warned = false;
+    bool WarnedFallback = false;
     bool SubsystemUp = false;
     std::uint64_t Epoch = 0;
     int EffectsStarted = 0;
@@ -31,21 +37,47 @@ int ToMixVolume(float v) {
     return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
 }
 
+// The ALSA library prints its own errors to stderr (eight lines on a machine without a sound
+// card) before SDL gets to report the failure, which the game then tells in one warning. Its
+// handler is set once on the library SDL itself opens; the library is then kept loaded, so the
+// handler holds through every later open.
+void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set != nullptr) set(&SilentAlsaErrors);
+}
+
 bool TryOpen() {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     g_audio.SubsystemUp = true;
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    // The mix stays 16-bit stereo whatever the hardware wants (SDL converts the mix itself), so
+    // a decoded sound's size follows from its length; only the rate may follow the device.
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_audio.SubsystemUp = false;
         return false;
+    }
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) != 0) {
+        g_audio.Device = {rate, channels, static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8)};
     }
     return true;
 }
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, std::vector<std::uint8_t> fileBytes)
-    : _name(std::move(name)), _bytes(std::move(fileBytes)) {}
+AudioClip::AudioClip(std::string name, std::vector<std::uint8_t> fileBytes, std::string file)
+    : _name(std::move(name)), _file(file.empty() ? _name : std::move(file)), _bytes(std::move(fileBytes)) {}
 
 AudioClip::~AudioClip() {
     if (_chunk != nullptr) Mix_FreeChunk(_chunk);
@@ -60,20 +92,32 @@ Mix_Chunk* AudioClip::Chunk() {
         _deviceEpoch = Audio::DeviceEpoch();
     }
     if (_chunk == nullptr && !_triedDecode) {
+        // Tried once per device: a sound that failed stays silent, with one warning.
         _triedDecode = true;
+        if (auto refused = RefuseWav(_bytes.data(), _bytes.size(), g_audio.Device)) {
+            std::fprintf(stderr, "warning: sound %s refused: %s\n", _file.c_str(), refused->c_str());
+            return nullptr;
+        }
         SDL_RWops* rw = SDL_RWFromConstMem(_bytes.data(), static_cast<int>(_bytes.size()));
         _chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-        if (_chunk == nullptr) std::fprintf(stderr, "warning: sound %s could not be decoded: %s\n", _name.c_str(), Mix_GetError());
+        if (_chunk == nullptr) std::fprintf(stderr, "warning: sound %s could not be decoded: %s\n", _file.c_str(), Mix_GetError());
     }
     return _chunk;
 }
 
 bool Audio::Open(const std::string& fallbackDriver) {
     if (g_audio.Open) return true;
+    PrepareSdlForThreads();
     bool ok = TryOpen();
     if (!ok && !fallbackDriver.empty()) {
+        const std::string why = SDL_GetError();
         SDL_setenv("SDL_AUDIODRIVER", fallbackDriver.c_str(), 1);
         ok = TryOpen();
+        // The fallback plays nothing a player hears: say so once.
+        if (ok && !g_audio.WarnedFallback) {
+            std::fprintf(stderr, "warning: no sound device (%s); playing without sound\n", why.c_str());
+            g_audio.WarnedFallback = true;
+        }
     }
     if (!ok) {
         if (!g_audio.Warned) {
@@ -115,6 +159,7 @@ std::string Audio::DriverName() {
 }
 
 std::uint64_t Audio::DeviceEpoch() { return g_audio.Epoch; }
+AudioDeviceFormat Audio::DeviceFormat() { return g_audio.Device; }
 int Audio::EffectsStarted() { return g_audio.EffectsStarted; }
 
 float Audio::ChannelVolume(int channel) {

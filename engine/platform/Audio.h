@@ -8,6 +8,7 @@
 // so overlapping effects keep their own volumes. At least 16 channels; when all are busy the
 // oldest effect is cut.
 
+#include "engine/platform/WavCheck.h"
 #include "engine/scene/Component.h"
 
 #include <cstdint>
@@ -21,8 +22,10 @@ namespace Brindlemoor::Engine {
 
 class AudioClip {
 public:
-    // From the bytes of a WAV (or anything SDL2_mixer reads); decoded when the device is open.
-    AudioClip(std::string name, std::vector<std::uint8_t> fileBytes);
+    // From the bytes of a RIFF/WAVE file, decoded when the device is open and first played; a
+    // file the header check refuses (WavCheck.h) or SDL cannot decode stays silent. `file` names
+    // it in warnings (the name when empty).
+    AudioClip(std::string name, std::vector<std::uint8_t> fileBytes, std::string file = "");
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -33,6 +36,7 @@ public:
 
 private:
     std::string _name;
+    std::string _file;
     std::vector<std::uint8_t> _bytes;
     Mix_Chunk* _chunk = nullptr;
     bool _triedDecode = false;
@@ -57,6 +61,8 @@ public:
     static float ChannelVolume(int channel);
     // Engine use: epoch of the current device, bumped on every Open.
     static std::uint64_t DeviceEpoch();
+    // The format sounds are decoded to (44.1 kHz 16-bit stereo until a device opens).
+    static AudioDeviceFormat DeviceFormat();
 };
 
 class AudioSource : public Component {

@@ -1,6 +1,7 @@
 #include "engine/platform/Resources.h"
 
 #include "engine/platform/BoundedFile.h"
+#include "engine/platform/SdlThreads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -162,6 +163,7 @@ void Resources::PrefetchTextures(const std::vector<std::string>& paths) {
         st.Pending.emplace(std::get<1>(todo[i]), (*jobs)[i].Done.get_future().share());
     }
     if (jobs->empty()) return;
+    PrepareSdlForThreads();
     Texture::PrepareLoading();
     auto next = std::make_shared<std::atomic<std::size_t>>(0);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -203,7 +205,8 @@ std::shared_ptr<AudioClip> Resources::LoadAudioClip(const std::string& path) {
     auto bytes = ReadFile(*file, MaxSoundFileBytes, "a sound");
     if (!bytes || bytes->empty()) return nullptr;
     const auto slash = path.rfind('/');
-    auto clip = std::make_shared<AudioClip>(slash == std::string::npos ? path : path.substr(slash + 1), std::move(*bytes));
+    auto clip = std::make_shared<AudioClip>(slash == std::string::npos ? path : path.substr(slash + 1), std::move(*bytes),
+                                            path + file->extension().string());
     cache.emplace(path, clip);
     return clip;
 }

@@ -243,11 +243,11 @@ void GameBootstrap::WireSessionEvents() {
     if (_hudController != nullptr) _hudController->ShowToast(text);
   });
   // A key matched while a level starts flies once the views are bound; the board drawing then
-  // asks the new tray layout where the lock stands.
+  // asks the new tray layout where the lock stood (it has left its column by then).
   _boardRenderer->SetLockPositionLookup(
-      [this](int lockUnitId) { return _trayAndWarehouse->GetLockWorldPosOrDefault(lockUnitId); });
+      [this](int lockUnitId) { return _trayAndWarehouse->GetKeyFlightTarget(lockUnitId); });
   s.OnKeyMatchedLock.Add([this](const Core::KeyLockMatchRequest& req, int lockUnitId) {
-    const Engine::Vector3 target = _trayAndWarehouse->GetLockWorldPosOrDefault(lockUnitId);
+    const Engine::Vector3 target = _trayAndWarehouse->GetKeyFlightTarget(lockUnitId);
     _boardRenderer->PlayKeyFlyAnim(req, target, lockUnitId);
   });
   auto previous = s.Board().OnPipeReplenished;

@@ -102,6 +102,12 @@ class BoardRenderer : public Engine::Component {
   Engine::MeshRenderer* PixelMeshRenderer() const { return _pixelMeshRenderer.Get(); }
   const Engine::Mesh* PixelMesh() const { return _pixelMesh.get(); }
   std::size_t RunningKeyFlights() const { return _flyingKeys.size(); }
+  // Where each running key flight lands.
+  std::vector<Engine::Vector3> KeyFlightEnds() const {
+    std::vector<Engine::Vector3> ends;
+    for (const KeyAnimItem& k : _flyingKeys) ends.push_back(k.End);
+    return ends;
+  }
   std::size_t RunningPipeEmissions() const { return _pipeEmitAnims.size(); }
   std::size_t RunningSuperPigShots() const { return _superPigBullets.size(); }
   std::size_t HeldKeyFlights() const { return _heldKeyFlights.size(); }

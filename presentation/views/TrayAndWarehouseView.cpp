@@ -245,10 +245,8 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
   const float dt = SafeFrameTime(Engine::Time::DeltaTime());
 
   const auto& keys = ops.ColumnKeys();
-  const int cols = std::max(1, static_cast<int>(keys.size()));
-  const float colStep = std::min(cols < 5 ? 190.0f : 178.0f, UsableWidth / static_cast<float>(cols));
-  const float unitScale = std::clamp((colStep - 32.0f) / 147.0f, 0.62f, 1.01f);
-  const float colX0 = CentreX - colStep * static_cast<float>(cols - 1) / 2.0f;
+  const ColumnLayout columns = LayOutColumns(keys.size());
+  const float unitScale = columns.UnitScale;
   std::map<int, int> columnIndex;
   for (std::size_t i = 0; i < keys.size(); ++i) columnIndex.emplace(keys[i], static_cast<int>(i));
 
@@ -269,10 +267,7 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
       if (!ops.FindWarehousePos(id, colKey, row)) continue;
       const auto col = columnIndex.find(colKey);
       if (col == columnIndex.end()) continue;
-      const float x = colX0 + colStep * static_cast<float>(col->second);
-      const float y = WarehouseFrontRowY - WarehouseRowStepY * static_cast<float>(row) -
-                      (row > 0 ? art.WarehouseFirstRowExtraGap : 0.0f);
-      target = {x, y, 0.0f};
+      target = WarehousePlace(columns, col->second, row, art);
       baseOrder = 35 - 4 * row;
       visible = row < MaxVisibleWarehouseRows;
       activeLook = row == 0 || selectionLook;
@@ -605,6 +600,36 @@ void TrayAndWarehouseView::TriggerShake(const std::vector<int>& unitIds) {
 Vector3 TrayAndWarehouseView::GetLockWorldPosOrDefault(int unitId) const {
   if (GameObject* root = UnitRoot(unitId)) return root->WorldPosition();
   return {CentreX, WarehouseFrontRowY, 0.0f};
+}
+
+TrayAndWarehouseView::ColumnLayout TrayAndWarehouseView::LayOutColumns(std::size_t columnCount) {
+  ColumnLayout c;
+  const int cols = std::max(1, static_cast<int>(columnCount));
+  c.Step = std::min(cols < 5 ? 190.0f : 178.0f, UsableWidth / static_cast<float>(cols));
+  c.UnitScale = std::clamp((c.Step - 32.0f) / 147.0f, 0.62f, 1.01f);
+  c.X0 = CentreX - c.Step * static_cast<float>(cols - 1) / 2.0f;
+  return c;
+}
+
+Vector3 TrayAndWarehouseView::WarehousePlace(const ColumnLayout& columns, int columnIndex, int row,
+                                             const Core::ArtConfigData& art) const {
+  const float x = columns.X0 + columns.Step * static_cast<float>(columnIndex);
+  const float y = WarehouseFrontRowY - WarehouseRowStepY * static_cast<float>(row) -
+                  (row > 0 ? art.WarehouseFirstRowExtraGap : 0.0f);
+  return {x, y, 0.0f};
+}
+
+Vector3 TrayAndWarehouseView::GetKeyFlightTarget(int lockUnitId) const {
+  if (UnitRoot(lockUnitId) != nullptr || _session == nullptr) return GetLockWorldPosOrDefault(lockUnitId);
+  // Opened before this view drew it (a key freed as the level starts): the place it stood in.
+  const Core::OpsModel& ops = _session->Ops();
+  int colKey = -1;
+  int row = -1;
+  if (!ops.FindOpenedLockPos(lockUnitId, colKey, row)) return GetLockWorldPosOrDefault(lockUnitId);
+  const auto& keys = ops.ColumnKeys();
+  const auto at = std::find(keys.begin(), keys.end(), colKey);
+  if (at == keys.end()) return GetLockWorldPosOrDefault(lockUnitId);
+  return WarehousePlace(LayOutColumns(keys.size()), static_cast<int>(at - keys.begin()), row, _session->Art());
 }
 
 bool TrayAndWarehouseView::HitTestTrayExpandWorld(Engine::Vector2 worldPos) const {

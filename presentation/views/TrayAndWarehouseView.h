@@ -16,6 +16,7 @@
 #include "engine/scene/Ref.h"
 
 namespace Brindlemoor::Core {
+class ArtConfigData;
 class GameSessionController;
 class WarehouseUnitModel;
 }  // namespace Brindlemoor::Core
@@ -61,6 +62,9 @@ class TrayAndWarehouseView : public Engine::Component {
   void TriggerShake(const std::vector<int>& unitIds);
   // The unit's drawn root, or (540, WarehouseFrontRowY, 0) when it has no visual.
   Engine::Vector3 GetLockWorldPosOrDefault(int unitId) const;
+  // Where a key flies to open a lock: the lock's drawn root, or, for a lock opened before it
+  // was drawn, the place it stood in the warehouse as now laid out; else the default above.
+  Engine::Vector3 GetKeyFlightTarget(int lockUnitId) const;
   bool HitTestTrayExpandWorld(Engine::Vector2 worldPos) const;
   // The nearest warehouse unit within reach; on equal distances the lower unit id wins.
   bool TryHitTestWarehouseWorld(Engine::Vector2 worldPos, int& unitId) const;
@@ -75,6 +79,16 @@ class TrayAndWarehouseView : public Engine::Component {
   Engine::GameObject* UnitRoot(int unitId) const;
 
  private:
+  // The warehouse columns across the screen (spacing and unit scale follow their count).
+  struct ColumnLayout {
+    float Step = 0.0f;
+    float X0 = 0.0f;
+    float UnitScale = 1.0f;
+  };
+  static ColumnLayout LayOutColumns(std::size_t columnCount);
+  Engine::Vector3 WarehousePlace(const ColumnLayout& columns, int columnIndex, int row,
+                                 const Core::ArtConfigData& art) const;
+
   class UnitVisual {
    public:
     int UnitId = 0;

@@ -1,6 +1,7 @@
 // Replays the seeds and kept findings of the fuzz targets over the game's own files (the sprite
-// manifest, the settings file, a picture's header) through the targets' bodies, which need the engine and the
-// presentation, so they live here rather than beside the core targets.
+// manifest, the settings file, a picture's header, a sound's header) through the targets'
+// bodies, which need the engine and the presentation, so they live here rather than beside the
+// core targets.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "fuzz/targets/KeyValueFileTarget.h"
 #include "fuzz/targets/PngHeaderTarget.h"
 #include "fuzz/targets/SpriteManifestTarget.h"
+#include "fuzz/targets/WavHeaderTarget.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ const FuzzTarget Targets[] = {
     {"sprite_manifest", Brindlemoor::Fuzz::FuzzSpriteManifest},
     {"kv_file", Brindlemoor::Fuzz::FuzzKeyValueFile},
     {"png_header", Brindlemoor::Fuzz::FuzzPngHeader},
+    {"wav_header", Brindlemoor::Fuzz::FuzzWavHeader},
 };
 
 class ResourceFuzzReplay : public ::testing::TestWithParam<FuzzTarget> {};

@@ -193,9 +193,10 @@ TEST_F(GameWiring, ReviveReachesTheTrayAsBullets) {
 TEST_F(GameWiring, KeyMatchedWhileTheLevelStartsFliesOnceTheViewsAreBound) {
   // A free key of colour 5 and a lock of colour 5 in front: the start pairs them before the
   // views are bound to the level.
-  Playthrough::LevelRecipe r = SmallLevel("keyed", 4);
+  // A unit stands behind the lock: it steps into the lock's place once the lock has gone.
+  Playthrough::LevelRecipe r = SmallLevel("keyed", 8);
   r.Keys = {{3, 3, 1, 1, 5}};
-  r.Units = {{0, 0, 4, 3, false}, {1, 0, 0, 5, true}};
+  r.Units = {{0, 0, 4, 3, false}, {1, 0, 0, 5, true}, {1, 1, 4, 3, false}};
   root.WriteFile("Levels/levels_bundle.bytes", Playthrough::BuildGroup11Bundle({r}));
   for (const char* dir : {"Art", "Config", "Materials"})
     std::filesystem::copy(BuiltResources() + "/" + dir, root.PathOf(dir), std::filesystem::copy_options::recursive);
@@ -205,7 +206,28 @@ TEST_F(GameWiring, KeyMatchedWhileTheLevelStartsFliesOnceTheViewsAreBound) {
   ASSERT_EQ(Engine::ErrorBoundary::Count(), 0) << Engine::ErrorBoundary::LastMessage();
   BoardRenderer* board = game->Boot->GetBoardRenderer();
   EXPECT_EQ(board->HeldKeyFlights(), 0u);
-  EXPECT_EQ(board->RunningKeyFlights(), 1u);
+  ASSERT_EQ(board->RunningKeyFlights(), 1u);
+  const Engine::Vector3 end = board->KeyFlightEnds()[0];
+
+  // The key is drawn all the way to that point.
+  Engine::Vector3 last{};
+  for (int frame = 0; frame < 120 && board->RunningKeyFlights() > 0; ++frame) {
+    for (Engine::GameObject* child : board->VfxRoot()->Children())
+      if (child->Name() == "FlyingKey") last = child->WorldPosition();
+    game->Step();
+  }
+  EXPECT_EQ(board->RunningKeyFlights(), 0u);
+  EXPECT_LT(std::hypot(last.X - end.X, last.Y - end.Y), 40.0f) << last.X << "," << last.Y;
+
+  // It landed where the lock stood: the front of the second column, where the unit behind it
+  // now stands, not the middle of the warehouse front.
+  for (int frame = 0; frame < 60; ++frame) game->Step();
+  TrayAndWarehouseView* tray = game->Boot->GetTrayAndWarehouseView();
+  const Engine::Vector3 successor = tray->GetLockWorldPosOrDefault(3);
+  EXPECT_NEAR(end.X, successor.X, 1.0f);
+  EXPECT_NEAR(end.Y, successor.Y, 1.0f);
+  EXPECT_NEAR(end.Y, tray->WarehouseFrontRowY, 1.0f);
+  EXPECT_GT(end.X, 590.0f);  // right of the centre, 540
 }
 
 TEST_F(GameWiring, SuperPigBarrageIsDrawn) {
