@@ -183,7 +183,7 @@ const RawZipEntry& LevelOfNumbersAtTheLimit(const std::string& name) {
 }
 
 const Row Rows[] = {
-    {"intact", [](const Game&) {}},
+    {"intact", [](const Game&) {}, Ends::PlaysOn, {}},
     {"settings_fifo", [](const Game& g) { ASSERT_EQ(::mkfifo((g.Data / Settings).c_str(), 0600), 0); },
      Ends::PlaysOn, {"a FIFO, not a regular file", "moved aside"}, SetAsideAndSavedAnew},
     {"settings_link_to_dev_zero", [](const Game& g) { fs::create_symlink("/dev/zero", g.Data / Settings); },
@@ -219,7 +219,7 @@ const Row Rows[] = {
      Ends::StopsWithError, {"above the limit of " + std::to_string(Core::ZipLevelStore::MaxEntryBytes) + " bytes for one entry"},
      [](const Game& g, const ChildRunResult&) { EXPECT_LT(fs::file_size(g.Res / Bundle), 300u * 1024u); }},
     {"level_of_numbers_at_the_entry_limit",
-     [](const Game& g) { Replace(g.Res / Bundle, BundleWithFirstLevel(LevelOfNumbersAtTheLimit)); }, Ends::Either},
+     [](const Game& g) { Replace(g.Res / Bundle, BundleWithFirstLevel(LevelOfNumbersAtTheLimit)); }, Ends::Either, {}},
     {"manifest_sparse_2_gib", [](const Game& g) { WriteSparseFile((g.Res / Manifest).string(), 2 * GiB); },
      Ends::PlaysOn, {"2147483648 bytes, above the limit of 4194304 bytes"}},
     {"music_sparse_4_gib", [](const Game& g) { WriteSparseFile((g.Res / "Audio/bgm_ingame.wav").string(), 4 * GiB); },
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileLargeLevels, ::testing::ValuesIn(LargeLeve
 
 class HostileSounds : public HostileFiles {};
 
-TEST_P(HostileSounds, DISABLED_EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+TEST_P(HostileSounds, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileSounds, ::testing::ValuesIn(SoundRows),
                          [](const auto& info) { return std::string(info.param.Name); });
