@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 
 #include "core/session/GameSessionController.h"
 #include "core/values/GamePalette.h"
@@ -249,13 +248,12 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
   const float colStep = std::min(cols < 5 ? 190.0f : 178.0f, UsableWidth / static_cast<float>(cols));
   const float unitScale = std::clamp((colStep - 32.0f) / 147.0f, 0.62f, 1.01f);
   const float colX0 = CentreX - colStep * static_cast<float>(cols - 1) / 2.0f;
-  std::map<int, int> columnIndex;
-  for (std::size_t i = 0; i < keys.size(); ++i) columnIndex.emplace(keys[i], static_cast<int>(i));
+  IndexWarehousePositions(ops);
 
   const Core::PropType prop = _session->ActiveSelectionProp();
   const bool selectionLook = prop == Core::PropType::Grab || prop == Core::PropType::SuperPig;
 
-  std::set<int> seen;
+  ++_syncPass;
   for (const auto& [id, u] : ops.UnitsById()) {
     if (u.State == PigState::Depleted) continue;
     Vector3 target;
@@ -264,12 +262,10 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
     bool activeLook = true;
     const bool inWarehouse = InWarehouse(u);
     if (inWarehouse) {
-      int colKey = -1;
-      int row = -1;
-      if (!ops.FindWarehousePos(id, colKey, row)) continue;
-      const auto col = columnIndex.find(colKey);
-      if (col == columnIndex.end()) continue;
-      const float x = colX0 + colStep * static_cast<float>(col->second);
+      const WarehousePos pos = WarehousePosOf(id);
+      if (pos.Column < 0) continue;
+      const int row = pos.Row;
+      const float x = colX0 + colStep * static_cast<float>(pos.Column);
       const float y = WarehouseFrontRowY - WarehouseRowStepY * static_cast<float>(row) -
                       (row > 0 ? art.WarehouseFirstRowExtraGap : 0.0f);
       target = {x, y, 0.0f};
@@ -281,14 +277,12 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
       target = {p.X, p.Y, -0.5f};
       baseOrder = 40;
     }
-    seen.insert(id);
-
     auto it = _unitVisuals.find(id);
     if (it == _unitVisuals.end()) {
       UnitVisual created = CreateUnitVisual(u);
       created.CurrentPos = target;
       created.TargetPos = target;
-      it = _unitVisuals.emplace(id, std::move(created)).first;
+      it = _unitVisuals.emplace_hint(it, id, std::move(created));
     } else {
       UnitVisual& vis = it->second;
       vis.TargetPos = target;
@@ -309,6 +303,7 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
     }
 
     UnitVisual& vis = it->second;
+    vis.SeenPass = _syncPass;
     float shake = 0.0f;
     if (vis.ShakeTimer > 0.0f) {
       vis.ShakeTimer = std::max(0.0f, vis.ShakeTimer - dt);
@@ -329,7 +324,7 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
   }
 
   for (auto it = _unitVisuals.begin(); it != _unitVisuals.end();) {
-    if (seen.count(it->first) != 0) {
+    if (it->second.SeenPass == _syncPass) {
       ++it;
       continue;
     }
@@ -338,6 +333,29 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
   }
 
   RebuildLinkConnectors();
+}
+
+void TrayAndWarehouseView::IndexWarehousePositions(const Core::OpsModel& ops) {
+  // One pass over the columns, so the sync stays linear in the units. Ids run from 1 to the
+  // unit count; the first place a unit is found wins, as in the model's own search.
+  const auto& units = ops.UnitsById();
+  const std::size_t idLimit = units.empty() ? 0 : static_cast<std::size_t>(std::max(0, units.rbegin()->first)) + 1;
+  _warehousePosById.assign(idLimit, WarehousePos{});
+  const auto& keys = ops.ColumnKeys();
+  for (std::size_t c = 0; c < keys.size(); ++c) {
+    const std::vector<int>& column = ops.GetColumn(keys[c]);
+    for (std::size_t r = 0; r < column.size(); ++r) {
+      const int id = column[r];
+      if (id < 0 || static_cast<std::size_t>(id) >= idLimit) continue;
+      WarehousePos& slot = _warehousePosById[static_cast<std::size_t>(id)];
+      if (slot.Column < 0) slot = WarehousePos{static_cast<int>(c), static_cast<int>(r)};
+    }
+  }
+}
+
+TrayAndWarehouseView::WarehousePos TrayAndWarehouseView::WarehousePosOf(int unitId) const {
+  if (unitId < 0 || static_cast<std::size_t>(unitId) >= _warehousePosById.size()) return WarehousePos{};
+  return _warehousePosById[static_cast<std::size_t>(unitId)];
 }
 
 TrayAndWarehouseView::UnitVisual TrayAndWarehouseView::CreateUnitVisual(const Core::WarehouseUnitModel& u) {

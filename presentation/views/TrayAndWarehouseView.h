@@ -17,6 +17,7 @@
 
 namespace Brindlemoor::Core {
 class GameSessionController;
+class OpsModel;
 class WarehouseUnitModel;
 }  // namespace Brindlemoor::Core
 
@@ -92,6 +93,14 @@ class TrayAndWarehouseView : public Engine::Component {
     bool LastActive = false;
     bool LastLinked = false;
     int LastAmmo = -999;
+    // The sync pass that last found the unit in the model; older ones are destroyed.
+    unsigned SeenPass = 0;
+  };
+
+  // A unit's column (index among the column keys) and row; -1 when it stands in none.
+  struct WarehousePos {
+    int Column = -1;
+    int Row = -1;
   };
 
   struct BulletVfx {
@@ -103,6 +112,8 @@ class TrayAndWarehouseView : public Engine::Component {
   };
 
   void ClearAll();
+  void IndexWarehousePositions(const Core::OpsModel& ops);
+  WarehousePos WarehousePosOf(int unitId) const;
   Engine::GameObject* MakeRoot(const char* name, Engine::GameObject* parent);
   UnitVisual CreateUnitVisual(const Core::WarehouseUnitModel& u);
   void UpdateUnitSpriteAndDigits(UnitVisual& vis, const Core::WarehouseUnitModel& u, bool activeLook,
@@ -128,6 +139,9 @@ class TrayAndWarehouseView : public Engine::Component {
   std::array<Core::Float2, 8> _slotWorldPos{};
   std::vector<BulletVfx> _bullets;
   int _lastSlotCount = -1;
+  // Rebuilt by every sync from the model's columns, indexed by unit id.
+  std::vector<WarehousePos> _warehousePosById;
+  unsigned _syncPass = 0;
 };
 
 }  // namespace Brindlemoor::Presentation
