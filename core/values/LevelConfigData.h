@@ -72,9 +72,19 @@ struct ShooterUnitConfig {
 // The description of one level as its file gives it; read-only once built.
 class LevelConfigData {
  public:
-  // A level file asking for more cells than this is refused as broken: the board would
-  // allocate per cell.
-  static constexpr std::int64_t MaxBoardCells = 1048576;
+  // A level asking for a larger board or more warehouse units than these is refused as broken.
+  // Every frame does work over the board's cells (the drawing, the paths) and over the units
+  // (their visuals), and the game must still play at 60 frames a second on the software renderer
+  // at 540x960: a full 64 x 64 board plays at the frame time of the largest shipped level, a full
+  // 96 x 96 one a third slower, 1024 x 1024 at one frame a second in 1.4 GB. The largest shipped
+  // board has 832 cells (32 x 26), so the cap leaves five times that.
+  static constexpr std::int64_t MaxBoardCells = 4096;
+  // The shipped levels have at most 148 units. A thousand add about a millisecond a frame;
+  // 20,000 add 30 ms.
+  static constexpr std::int64_t MaxWarehouseUnits = 1000;
+  // Every column shows its front four units, so the columns set how many units are drawn. The
+  // shipped levels use at most 5; 50 columns of a thousand units play like 5, 200 take 41 ms.
+  static constexpr std::int64_t MaxWarehouseColumns = 50;
 
   std::string LevelName;
   std::string Difficulty = "普通";
@@ -94,7 +104,8 @@ class LevelConfigData {
   std::vector<GridCoord> MysteryPigs;
 
   // Reads one level file. Throws FormatError for a syntax error, for a root that is not an
-  // object ("Level JSON root is not an object.") and for a board beyond MaxBoardCells.
+  // object ("Level JSON root is not an object."), for a board beyond MaxBoardCells and for a
+  // warehouse of more than MaxWarehouseUnits units.
   static LevelConfigData FromJson(std::string_view text);
 
   // (item 0, item 1) of a list of at least two under key, else (0,0).
