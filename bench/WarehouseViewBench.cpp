@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -157,7 +158,12 @@ void BM_WarehouseViewSyncFloor(benchmark::State& state) {
 
 // Both over the same sizes, each size the floor right after the sync.
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {500, 2000, 8000, 32000}) b->Arg(n);
+  // The smoke pass under the sanitizers builds only the small scenes.
+  if (std::getenv("BRINDLEMOOR_BENCH_SHORT") != nullptr) {
+    b->Arg(500);
+  } else {
+    for (int n : {500, 2000, 8000, 32000}) b->Arg(n);
+  }
   b->Unit(benchmark::kMicrosecond);
 }
 
