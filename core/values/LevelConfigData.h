@@ -72,19 +72,17 @@ struct ShooterUnitConfig {
 // The description of one level as its file gives it; read-only once built.
 class LevelConfigData {
  public:
-  // A level asking for a larger board or more warehouse units than these is refused as broken.
-  // Every frame does work over the board's cells (the drawing, the paths) and over the units
-  // (their visuals), and the game must still play at 60 frames a second on the software renderer
-  // at 540x960: a full 64 x 64 board plays at the frame time of the largest shipped level, a full
-  // 96 x 96 one a third slower, 1024 x 1024 at one frame a second in 1.4 GB. The largest shipped
-  // board has 832 cells (32 x 26), so the cap leaves five times that.
-  static constexpr std::int64_t MaxBoardCells = 4096;
-  // The shipped levels have at most 148 units. A thousand add about a millisecond a frame;
-  // 20,000 add 30 ms.
-  static constexpr std::int64_t MaxWarehouseUnits = 1000;
-  // Every column shows its front four units, so the columns set how many units are drawn. The
-  // shipped levels use at most 5; 50 columns of a thousand units play like 5, 200 take 41 ms.
-  static constexpr std::int64_t MaxWarehouseColumns = 50;
+  // A level asking for a larger board, more warehouse units or more columns than these is
+  // refused as broken. Every frame works over the board's cells (the drawing, the paths) and the
+  // units (their visuals, the front four of each column drawn), and the game must keep 60
+  // frames a second (16.7 ms) on the software renderer at 540x960, where the largest shipped
+  // level takes 11 ms mid-play. Measured the same way: a full 48 x 48 board 12.2 ms, 64 x 64
+  // 14.1, 96 x 96 20, 1024 x 1024 1.2 s and 1.4 GB; 500 units in 20 columns 11.2 ms, 1000 in 50
+  // columns 14; a level at all three caps at once 13.7 ms. The caps leave that margin and stay
+  // well above the largest shipped level: 832 cells (32 x 26), 148 units, 5 columns.
+  static constexpr std::int64_t MaxBoardCells = 2304;  // 48 x 48
+  static constexpr std::int64_t MaxWarehouseUnits = 500;
+  static constexpr std::int64_t MaxWarehouseColumns = 20;
 
   std::string LevelName;
   std::string Difficulty = "普通";

@@ -65,7 +65,7 @@ TEST(LevelConfigDataTests, BoardSize) {
   };
   const Case cases[] = {
       {"[0,-3]", 1, 1}, {"[12]", 1, 1},       {"[12,20,5]", 12, 20}, {"\"12x20\"", 1, 1},
-      {"[\"3\",4]", 3, 4}, {"[7.9,null]", 7, 1}, {"[64,64]", 64, 64}, {"[4096,1]", 4096, 1},
+      {"[\"3\",4]", 3, 4}, {"[7.9,null]", 7, 1}, {"[48,48]", 48, 48}, {"[2304,1]", 2304, 1},
   };
   for (const Case& c : cases) {
     const LevelConfigData l = Board(std::string(R"("棋盘尺寸": )") + c.Size);
@@ -75,9 +75,9 @@ TEST(LevelConfigDataTests, BoardSize) {
 }
 
 TEST(LevelConfigDataTests, OversizedBoardIsRefusedAsBroken) {
-  for (const char* size : {"[65,64]", "[4097,1]", "[1024,1024]", "[2147483647,2147483647]", "[1e12,3]"}) {
+  for (const char* size : {"[49,48]", "[2305,1]", "[1024,1024]", "[2147483647,2147483647]", "[1e12,3]"}) {
     const std::string message = ErrorOf(std::string(R"({"像素棋盘": {"棋盘尺寸": )") + size + "}}");
-    EXPECT_NE(message.find("exceeds the limit of 4096 cells"), std::string::npos) << size << ": " << message;
+    EXPECT_NE(message.find("exceeds the limit of 2304 cells"), std::string::npos) << size << ": " << message;
   }
 }
 
@@ -97,9 +97,9 @@ TEST(LevelConfigDataTests, WarehouseOverItsUnitOrColumnLimitIsRefusedAsBroken) {
     int Units, Columns;
     const char* Message;  // empty: read
   };
-  for (const Case c : {Case{1000, 5, ""}, Case{1000, 50, ""}, Case{1001, 5, "of 1001 units exceeds the limit of 1000 units"},
-                       Case{51, 51, "of 51 columns exceeds the limit of 50 columns"},
-                       Case{5000, 200, "of 5000 units exceeds the limit of 1000 units"}}) {
+  for (const Case c : {Case{500, 5, ""}, Case{500, 20, ""}, Case{501, 5, "of 501 units exceeds the limit of 500 units"},
+                       Case{21, 21, "of 21 columns exceeds the limit of 20 columns"},
+                       Case{5000, 200, "of 5000 units exceeds the limit of 500 units"}}) {
     const std::string text = warehouse(c.Units, c.Columns);
     if (*c.Message == '\0') {
       EXPECT_EQ(LevelConfigData::FromJson(text).WarehouseUnits.size(), static_cast<std::size_t>(c.Units));

@@ -53,8 +53,8 @@ LevelRecipe Board(int cols, int rows) {
 LevelRecipe LargestAllowed() {
   LevelRecipe r;
   r.Name = "largest";
-  r.Cols = 64;
-  r.Rows = static_cast<int>(LevelConfigData::MaxBoardCells / 64);
+  r.Cols = 48;
+  r.Rows = static_cast<int>(LevelConfigData::MaxBoardCells / 48);
   const int colors[] = {2, 4, 6, 9};
   for (int x = 0; x < r.Cols; ++x) r.Blocks.push_back({x, 0, 1, r.Rows, colors[x * 4 / r.Cols]});
   const int columns = static_cast<int>(LevelConfigData::MaxWarehouseColumns);
@@ -115,9 +115,10 @@ TEST_F(LevelLoad, NextLevelThatDoesNotLoadPlaysTheWonLevelAgainWithTheErrorShown
   const std::string units = std::to_string(LevelConfigData::MaxWarehouseUnits);
   const std::string columns = std::to_string(LevelConfigData::MaxWarehouseColumns);
   const Case cases[] = {
-      {"not json", "{\"关卡名称\": [1, 2", ""},
+      {"not json", "{\"关卡名称\": [1, 2", "Expected ',' or ']' in array"},
       {"not an object", "[]", "Level JSON root is not an object."},
-      {"board over the limit", Playthrough::ToLevelJson(Board(65, 64)), "exceeds the limit of " + cells + " cells"},
+      {"board over the limit", Playthrough::ToLevelJson(Board(static_cast<int>(LevelConfigData::MaxBoardCells) + 1, 1)),
+       "exceeds the limit of " + cells + " cells"},
       {"units over the limit",
        Playthrough::ToLevelJson(ManyUnits(static_cast<int>(LevelConfigData::MaxWarehouseUnits) + 1, 5)),
        "exceeds the limit of " + units + " units"},
