@@ -99,7 +99,10 @@ Playthrough::LevelRecipe UnitsLevel(int count, int columns) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s board SIDE [FRAMES] | units COUNT COLUMNS [FRAMES] | both SIDE COUNT COLUMNS [FRAMES] | shipped GROUP LEVEL [FRAMES]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s board SIDE [FRAMES] | units COUNT COLUMNS [FRAMES] | both SIDE COUNT COLUMNS [FRAMES] |\n"
+                 "       linked COUNT COLUMNS [FRAMES] | shipped GROUP LEVEL [FRAMES]\n",
+                 argv[0]);
     return 2;
   }
   const std::string kind = argv[1];

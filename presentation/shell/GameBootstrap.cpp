@@ -131,7 +131,9 @@ void GameBootstrap::StartLevel(int groupId, int levelNum) {
     _session->StartLevel(groupId, levelNum);
   } catch (...) {
     // Only a level that did not load is handled here; the session is still on the level it had.
-    if (_session->CurrentLevelConfig() == before && before != nullptr) KeepPreviousLevel(groupId, levelNum, storedGroup, storedLevel);
+    if (_session->CurrentLevelConfig() == before && before != nullptr) {
+      KeepPreviousLevel(groupId, levelNum, storedGroup, storedLevel);
+    }
     throw;
   }
 }
