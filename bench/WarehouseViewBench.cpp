@@ -8,8 +8,10 @@
 // The units stand in five columns (the last rows hidden, as in a deep level); the sizes go past
 // the level limit on units, which the benchmark sets up straight in the warehouse model.
 //
-// Measured 31 Dec 2026, Release, 15 cores shared with other builds: see the report of the
-// change that added it; ns/unit of the sync stays within 10 % of its 500-unit value up to 32,000.
+// Measured 31 Dec 2026, Release, 15 cores shared with other builds, median of 5 repetitions,
+// ns a unit (sync / floor): 500 units 44 / 27, 2000 49 / 42, 8000 50 / 36, 32,000 131 / 57. Up to
+// 8000 the sync grows with the floor; at 32,000 both leave the caches, the sync's larger working
+// set more. The search per unit it replaced took 205 ms a frame at 20,000 units.
 
 #include <benchmark/benchmark.h>
 
