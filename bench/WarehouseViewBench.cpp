@@ -11,7 +11,7 @@
 // Measured 31 Dec 2026, Release, 15 cores shared with other builds, median of 5 repetitions,
 // ns a unit (sync / floor): 500 units 44 / 27, 2000 49 / 42, 8000 50 / 36, 32,000 131 / 57. Up to
 // 8000 the sync grows with the floor; at 32,000 both leave the caches, the sync's larger working
-// set more. The search per unit it replaced took 205 ms a frame at 20,000 units.
+// set more. With the search per unit it replaced, a whole frame at 20,000 units took 205 ms.
 
 #include <benchmark/benchmark.h>
 
