@@ -65,7 +65,8 @@ inline void PrepareStore(const std::filesystem::path& folder, int group, int lev
 
 class BenchGame {
 public:
-  BenchGame(const std::filesystem::path& storeFolder, Backend backend) {
+  // resourceRoot empty: the built resources.
+  BenchGame(const std::filesystem::path& storeFolder, Backend backend, const std::filesystem::path& resourceRoot = {}) {
     Engine::Screen::SetSafeAreaOverride(std::nullopt);
     Engine::Screen::SetSizeOverride(std::nullopt);
     Engine::ErrorBoundary::ResetCount();
@@ -76,7 +77,7 @@ public:
     ao.Height = 960;
     ao.FixedDeltaTime = GameFrameTime;
     ao.DataDir = storeFolder;
-    ao.ResourceRoot = BRINDLEMOOR_RESOURCE_DIR;
+    ao.ResourceRoot = resourceRoot.empty() ? std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR) : resourceRoot;
     UseBackend(ao, backend);
     App = std::make_unique<Engine::Application>(ao);
     if (!App->Ok()) return;

@@ -43,6 +43,12 @@ const std::string& Text() {
   return text;
 }
 
+// The largest board a level may have (a larger one is refused before its elements are read).
+const std::string& AllowedText() {
+  static const std::string text = LargeLevelText(48);
+  return text;
+}
+
 void BM_MiniJsonParseLargeLevel(benchmark::State& state) {
   const std::string& text = Text();
   for (auto _ : state) {
@@ -54,7 +60,7 @@ void BM_MiniJsonParseLargeLevel(benchmark::State& state) {
 BENCHMARK(BM_MiniJsonParseLargeLevel)->Unit(benchmark::kMillisecond);
 
 void BM_LevelConfigFromJsonLargeLevel(benchmark::State& state) {
-  const std::string& text = Text();
+  const std::string& text = AllowedText();
   for (auto _ : state) {
     auto level = LevelConfigData::FromJson(text);
     benchmark::DoNotOptimize(level);

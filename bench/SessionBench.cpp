@@ -22,18 +22,19 @@ namespace {
 
 using namespace Brindlemoor;
 
-// 64 x 64 blocks in eight vertical stripes of one colour each (every stripe touches the top and
-// bottom edges, so all of them are reachable from the start), and 40 units in five columns:
-// row r holds five units of colour r whose ammunition adds up to the stripe's 512 blocks.
+// A full board of the largest size a level may have, 48 x 48 blocks in eight vertical stripes
+// of one colour each (every stripe touches the top and bottom edges, so all of them are
+// reachable from the start), and 40 units in five columns: row r holds five units of colour r
+// whose ammunition adds up to the stripe's 288 blocks.
 Playthrough::LevelRecipe SyntheticLevel() {
   Playthrough::LevelRecipe recipe;
-  recipe.Name = "synthetic 64x64";
-  recipe.Cols = 64;
-  recipe.Rows = 64;
+  recipe.Name = "synthetic 48x48";
+  recipe.Cols = 48;
+  recipe.Rows = 48;
   recipe.TraySlots = 6;
-  for (int c = 0; c < 8; ++c) recipe.Blocks.push_back({c * 8, 0, 8, 64, c});
+  for (int c = 0; c < 8; ++c) recipe.Blocks.push_back({c * 6, 0, 6, 48, c});
   for (int color = 0; color < 8; ++color) {
-    for (int col = 0; col < 5; ++col) recipe.Units.push_back({col, color, col < 3 ? 102 : 103, color, false});
+    for (int col = 0; col < 5; ++col) recipe.Units.push_back({col, color, col < 3 ? 58 : 57, color, false});
   }
   return recipe;
 }
@@ -49,7 +50,7 @@ struct LevelSource {
 LevelSource SyntheticSource() {
   LevelSource src;
   src.Store = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({SyntheticLevel()}));
-  src.Label = "64x64, 4096 blocks, 40 units";
+  src.Label = "48x48, 2304 blocks, 40 units";
   return src;
 }
 

@@ -1,6 +1,7 @@
 #include "core/values/LevelConfigData.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
@@ -108,8 +109,31 @@ void ReadBoard(LevelConfigData& level, const JsonMap& board) {
   }
 }
 
+// Counts the unit elements first, so a warehouse over the cap is refused before it is built.
+void CheckUnitCount(const JsonList& base) {
+  std::int64_t units = 0;
+  std::set<std::int32_t> columns;
+  for (const JsonValue& item : base) {
+    const JsonMap* e = MiniJson::AsDict(item);
+    if (e == nullptr) continue;
+    const std::string t = TypeWord(*e);
+    if (t != "射手" && t != "锁") continue;
+    ++units;
+    columns.insert(LevelConfigData::ReadCoord(*e, "位置").X);
+  }
+  if (units > LevelConfigData::MaxWarehouseUnits) {
+    throw FormatError("Level warehouse of " + std::to_string(units) + " units exceeds the limit of " +
+                      std::to_string(LevelConfigData::MaxWarehouseUnits) + " units.");
+  }
+  if (static_cast<std::int64_t>(columns.size()) > LevelConfigData::MaxWarehouseColumns) {
+    throw FormatError("Level warehouse of " + std::to_string(columns.size()) + " columns exceeds the limit of " +
+                      std::to_string(LevelConfigData::MaxWarehouseColumns) + " columns.");
+  }
+}
+
 void ReadWarehouse(LevelConfigData& level, const JsonMap& warehouse) {
   if (const JsonList* base = MiniJson::AsList(warehouse.Find("基本层"))) {
+    CheckUnitCount(*base);
     for (const JsonValue& item : *base) {
       const JsonMap* e = MiniJson::AsDict(item);
       if (e == nullptr) continue;

@@ -72,9 +72,17 @@ struct ShooterUnitConfig {
 // The description of one level as its file gives it; read-only once built.
 class LevelConfigData {
  public:
-  // A level file asking for more cells than this is refused as broken: the board would
-  // allocate per cell.
-  static constexpr std::int64_t MaxBoardCells = 1048576;
+  // A level asking for a larger board, more warehouse units or more columns than these is
+  // refused as broken. Every frame works over the board's cells (the drawing, the paths) and the
+  // units (their visuals, the front four of each column drawn), and the game must keep 60
+  // frames a second (16.7 ms) on the software renderer at 540x960, where the largest shipped
+  // level takes 11 ms mid-play. Measured the same way: a full 48 x 48 board 12.2 ms, 64 x 64
+  // 14.1, 96 x 96 20, 1024 x 1024 1.2 s and 1.4 GB; 500 units in 20 columns 11.2 ms, 1000 in 50
+  // columns 14; a level at all three caps at once 13.7 ms. The caps leave that margin and stay
+  // well above the largest shipped level: 832 cells (32 x 26), 148 units, 5 columns.
+  static constexpr std::int64_t MaxBoardCells = 2304;  // 48 x 48
+  static constexpr std::int64_t MaxWarehouseUnits = 500;
+  static constexpr std::int64_t MaxWarehouseColumns = 20;
 
   std::string LevelName;
   std::string Difficulty = "普通";
@@ -94,7 +102,8 @@ class LevelConfigData {
   std::vector<GridCoord> MysteryPigs;
 
   // Reads one level file. Throws FormatError for a syntax error, for a root that is not an
-  // object ("Level JSON root is not an object.") and for a board beyond MaxBoardCells.
+  // object ("Level JSON root is not an object."), for a board beyond MaxBoardCells and for a
+  // warehouse of more than MaxWarehouseUnits units.
   static LevelConfigData FromJson(std::string_view text);
 
   // (item 0, item 1) of a list of at least two under key, else (0,0).

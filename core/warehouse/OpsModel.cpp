@@ -215,19 +215,20 @@ void OpsModel::InitLevel(const LevelConfigData& cfg) {
 
   for (const std::vector<GridCoord>& cells : cfg.LinkedPigGroups) {
     std::vector<int> ids;
+    const int groupId = static_cast<int>(_linkedGroups.size());
     for (const GridCoord& cell : cells) {
       auto found = unitAtCell.find(cell);
       if (found == unitAtCell.end()) continue;
       WarehouseUnitModel& u = _unitsById.at(found->second);
       if (u.IsLock) continue;
       // A cell named twice (in this group or an earlier one) stays with its first group:
-      // one unit must never end up in two tray slots.
-      if (u.LinkedGroupId >= 0 || std::find(ids.begin(), ids.end(), u.Id) != ids.end()) continue;
+      // one unit must never end up in two tray slots. Marking members as they join makes
+      // the test constant time.
+      if (u.LinkedGroupId >= 0) continue;
+      u.LinkedGroupId = groupId;
       ids.push_back(u.Id);
     }
     if (ids.empty()) continue;
-    int groupId = static_cast<int>(_linkedGroups.size());
-    for (int id : ids) _unitsById.at(id).LinkedGroupId = groupId;
     _linkedGroups.push_back(std::move(ids));
   }
 
@@ -256,6 +257,22 @@ void OpsModel::EnsureLinkedGroupsAdjacentRows() {
   auto anchor = [&](const std::vector<int>& group) {
     for (int id : group) anchored[static_cast<std::size_t>(id)] = 1;
   };
+  // Where each unit stands (column index, row), found in one pass and kept up to date by the
+  // swaps below: a search per member would make the set-up quadratic in the units.
+  std::vector<std::pair<int, int>> placeOf(idLimit, {-1, -1});
+  for (std::size_t c = 0; c < columnsByIndex.size(); ++c) {
+    const std::vector<int>& col = *columnsByIndex[c];
+    for (std::size_t r = 0; r < col.size(); ++r) {
+      const int id = col[r];
+      if (id < 0 || static_cast<std::size_t>(id) >= idLimit) continue;
+      if (placeOf[static_cast<std::size_t>(id)].first < 0)
+        placeOf[static_cast<std::size_t>(id)] = {static_cast<int>(c), static_cast<int>(r)};
+    }
+  }
+  auto placeLookup = [&](int id) {
+    return id >= 0 && static_cast<std::size_t>(id) < idLimit ? placeOf[static_cast<std::size_t>(id)]
+                                                               : std::pair<int, int>{-1, -1};
+  };
 
   for (const std::vector<int>& group : _linkedGroups) {
     if (group.size() <= 1 || group.size() > static_cast<std::size_t>(SearchChainMaxMembers)) {
@@ -264,9 +281,8 @@ void OpsModel::EnsureLinkedGroupsAdjacentRows() {
     }
     std::vector<ChainMember> members;
     for (int id : group) {
-      int colKey = -1, row = -1;
-      if (!FindWarehousePos(id, colKey, row)) continue;
-      int colIndex = static_cast<int>(std::lower_bound(_colKeys.begin(), _colKeys.end(), colKey) - _colKeys.begin());
+      const auto [colIndex, row] = placeLookup(id);
+      if (colIndex < 0) continue;
       members.push_back({id, colIndex, row});
     }
     if (members.size() < 2) {
@@ -290,12 +306,15 @@ void OpsModel::EnsureLinkedGroupsAdjacentRows() {
     if (search.Run()) {
       for (std::size_t i = 0; i < members.size(); ++i) {
         std::vector<int>& col = *mutableColumns[static_cast<std::size_t>(members[i].ColIndex)];
-        int r = static_cast<int>(std::find(col.begin(), col.end(), members[i].Id) - col.begin());
+        int r = placeLookup(members[i].Id).second;
         int target = search.ChosenRows[i];
         if (r == target) continue;
         int displaced = col[static_cast<std::size_t>(target)];
         col[static_cast<std::size_t>(target)] = members[i].Id;
         col[static_cast<std::size_t>(r)] = displaced;
+        placeOf[static_cast<std::size_t>(members[i].Id)].second = target;
+        if (displaced >= 0 && static_cast<std::size_t>(displaced) < idLimit)
+          placeOf[static_cast<std::size_t>(displaced)].second = r;
         _unitsById.at(members[i].Id).InitialRow = target;
         _unitsById.at(displaced).InitialRow = r;
       }

@@ -132,8 +132,10 @@ bool OpsModel::IsFirstRowAllLinkedDeadlock() const {
     const WarehouseUnitModel* u = GetUnit(col.front());
     if (!u || u->IsLock || u->LinkedGroupId < 0) return false;
     int g = u->LinkedGroupId;
-    if (IsLinkedGroupReady(g, false) &&
-        _linkedGroups[static_cast<std::size_t>(g)].size() <= static_cast<std::size_t>(freeSlots)) {
+    // The size first: the readiness test walks the group's columns, and this runs every frame
+    // while nothing is moving.
+    if (_linkedGroups[static_cast<std::size_t>(g)].size() <= static_cast<std::size_t>(freeSlots) &&
+        IsLinkedGroupReady(g, false)) {
       return false;
     }
   }

@@ -117,6 +117,11 @@ void GameBootstrap::StoreProgress(int groupId, int levelNum) {
 }
 
 void GameBootstrap::StartLevel(int groupId, int levelNum) {
+  // What was stored before: a start that fails must leave it as it was (a won level's progress
+  // included).
+  Engine::KeyValueStore& store = Store();
+  const int storedGroup = store.GetInt(KeyGroup, FirstGroup);
+  const int storedLevel = store.GetInt(KeyLevel, FirstLevel);
   // Stored as asked; the session normalises the numbers again on every read.
   StoreProgress(groupId, levelNum);
   if (_hudController != nullptr) _hudController->HideModals();
@@ -125,13 +130,28 @@ void GameBootstrap::StartLevel(int groupId, int levelNum) {
   try {
     _session->StartLevel(groupId, levelNum);
   } catch (...) {
-    // A level that did not load must not stay stored: the next start-up would fail on it again.
-    if (_session->CurrentLevelConfig() == before && _lastLoadedRequest) {
-      StoreProgress(_lastLoadedRequest->first, _lastLoadedRequest->second);
+    // Only a level that did not load is handled here; the session is still on the level it had.
+    if (_session->CurrentLevelConfig() == before && before != nullptr) {
+      KeepPreviousLevel(groupId, levelNum, storedGroup, storedLevel);
     }
     throw;
   }
-  _lastLoadedRequest = std::make_pair(groupId, levelNum);
+}
+
+void GameBootstrap::KeepPreviousLevel(int groupId, int levelNum, int storedGroup, int storedLevel) {
+  // Otherwise the next start-up would fail on the level that did not load, or lose progress
+  // stored by a win.
+  StoreProgress(storedGroup, storedLevel);
+  // A level that is over (won, lost) leaves an empty stage once its panel is gone: play it
+  // again, so the player has a screen to go on from.
+  if (_session->Status() != Core::SessionStatus::Playing) _session->RestartLevel();
+  if (_hudController != nullptr) _hudController->ShowToast(LevelNotLoadedText(groupId, levelNum));
+}
+
+std::string GameBootstrap::LevelNotLoadedText(int groupId, int levelNum) {
+  const int group = (groupId == 4 || groupId == 1) ? groupId : FirstGroup;
+  const int level = std::max(1, levelNum);
+  return "Level " + std::to_string(level) + " (group " + std::to_string(group) + ") could not be loaded";
 }
 
 void GameBootstrap::StartStoredLevel(int groupId, int levelNum) {

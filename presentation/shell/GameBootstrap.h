@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +86,10 @@ public:
   GameHudController* GetHudController() const { return _hudController; }
   Engine::GameObject* BackgroundMain() const { return _bgMainGo.Get(); }
 
+  // What the player is told when a level start did not load (the numbers as the session reads
+  // them).
+  static std::string LevelNotLoadedText(int groupId, int levelNum);
+
   // How many times the views were bound to a level (tests watch rebinding).
   int BindCount() const { return _bindCount; }
 
@@ -100,6 +103,9 @@ private:
   void HandOverSlotPointsIfTrayChanged();
   void HandOverGeometry();
   void StartStoredLevel(int groupId, int levelNum);
+  // After a level start that did not load: the stored progress back as it was, the previous
+  // level playable, and the player told.
+  void KeepPreviousLevel(int groupId, int levelNum, int storedGroup, int storedLevel);
   void StoreProgress(int groupId, int levelNum);
 
   // Layout, camera, background.
@@ -146,9 +152,6 @@ private:
   Core::Float2 _bridgeSouth;
   Core::Float2 _bridgeNorth;
   int _handedOverSlotCount = -1;
-  // The group and level as last asked for by a start that loaded, to put back when a later one
-  // fails.
-  std::optional<std::pair<int, int>> _lastLoadedRequest;
   int _bindCount = 0;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 
 #include "core/session/GameSessionController.h"
 #include "core/values/GamePalette.h"
@@ -159,7 +158,9 @@ void TrayAndWarehouseView::Bind(Core::GameSessionController* session, float tray
 void TrayAndWarehouseView::ClearAll() {
   DestroyChildrenLastFirst(Owner());
   _slotObjects.clear();
-  _unitVisuals.clear();
+  _visualSlots.clear();
+  _hasVisual.clear();
+  _visualCount = 0;
   _bullets.clear();
   _expandButtonGo.Reset();
   _expandButtonVisible = false;
@@ -247,27 +248,26 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
   const auto& keys = ops.ColumnKeys();
   const ColumnLayout columns = LayOutColumns(keys.size());
   const float unitScale = columns.UnitScale;
-  std::map<int, int> columnIndex;
-  for (std::size_t i = 0; i < keys.size(); ++i) columnIndex.emplace(keys[i], static_cast<int>(i));
+  IndexWarehousePositions(ops);
 
   const Core::PropType prop = _session->ActiveSelectionProp();
   const bool selectionLook = prop == Core::PropType::Grab || prop == Core::PropType::SuperPig;
 
-  std::set<int> seen;
+  ++_syncPass;
+  std::size_t seenVisuals = 0;
   for (const auto& [id, u] : ops.UnitsById()) {
-    if (u.State == PigState::Depleted) continue;
+    // The model numbers its units from 1.
+    if (u.State == PigState::Depleted || id < 0) continue;
     Vector3 target;
     int baseOrder = 0;
     bool visible = true;
     bool activeLook = true;
     const bool inWarehouse = InWarehouse(u);
     if (inWarehouse) {
-      int colKey = -1;
-      int row = -1;
-      if (!ops.FindWarehousePos(id, colKey, row)) continue;
-      const auto col = columnIndex.find(colKey);
-      if (col == columnIndex.end()) continue;
-      target = WarehousePlace(columns, col->second, row, art);
+      const WarehousePos pos = WarehousePosOf(id);
+      if (pos.Column < 0) continue;
+      const int row = pos.Row;
+      target = WarehousePlace(columns, pos.Column, row, art);
       baseOrder = 35 - 4 * row;
       visible = row < MaxVisibleWarehouseRows;
       activeLook = row == 0 || selectionLook;
@@ -276,16 +276,14 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
       target = {p.X, p.Y, -0.5f};
       baseOrder = 40;
     }
-    seen.insert(id);
-
-    auto it = _unitVisuals.find(id);
-    if (it == _unitVisuals.end()) {
+    UnitVisual* found = FindVisual(id);
+    if (found == nullptr) {
       UnitVisual created = CreateUnitVisual(u);
       created.CurrentPos = target;
       created.TargetPos = target;
-      it = _unitVisuals.emplace(id, std::move(created)).first;
+      found = &AddVisual(id, std::move(created));
     } else {
-      UnitVisual& vis = it->second;
+      UnitVisual& vis = *found;
       vis.TargetPos = target;
       if (immediate) {
         vis.CurrentPos = target;
@@ -303,7 +301,9 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
       }
     }
 
-    UnitVisual& vis = it->second;
+    UnitVisual& vis = *found;
+    vis.SeenPass = _syncPass;
+    ++seenVisuals;
     float shake = 0.0f;
     if (vis.ShakeTimer > 0.0f) {
       vis.ShakeTimer = std::max(0.0f, vis.ShakeTimer - dt);
@@ -323,16 +323,66 @@ void TrayAndWarehouseView::SyncWarehouseUnits(bool immediate) {
     }
   }
 
-  for (auto it = _unitVisuals.begin(); it != _unitVisuals.end();) {
-    if (seen.count(it->first) != 0) {
-      ++it;
-      continue;
-    }
-    if (GameObject* root = it->second.Root.Get()) root->Destroy();
-    it = _unitVisuals.erase(it);
+  // Most frames every visual was seen: nothing to look for.
+  for (std::size_t i = 0; seenVisuals != _visualCount && i < _visualSlots.size(); ++i) {
+    if (!_hasVisual[i] || _visualSlots[i].SeenPass == _syncPass) continue;
+    RemoveVisual(static_cast<int>(i));
   }
 
   RebuildLinkConnectors();
+}
+
+void TrayAndWarehouseView::IndexWarehousePositions(const Core::OpsModel& ops) {
+  // One pass over the columns, so the sync stays linear in the units. Ids run from 1 to the
+  // unit count; the first place a unit is found wins, as in the model's own search.
+  const auto& units = ops.UnitsById();
+  const std::size_t idLimit = units.empty() ? 0 : static_cast<std::size_t>(std::max(0, units.rbegin()->first)) + 1;
+  _warehousePosById.assign(idLimit, WarehousePos{});
+  const auto& keys = ops.ColumnKeys();
+  for (std::size_t c = 0; c < keys.size(); ++c) {
+    const std::vector<int>& column = ops.GetColumn(keys[c]);
+    for (std::size_t r = 0; r < column.size(); ++r) {
+      const int id = column[r];
+      if (id < 0 || static_cast<std::size_t>(id) >= idLimit) continue;
+      WarehousePos& slot = _warehousePosById[static_cast<std::size_t>(id)];
+      if (slot.Column < 0) slot = WarehousePos{static_cast<int>(c), static_cast<int>(r)};
+    }
+  }
+}
+
+TrayAndWarehouseView::UnitVisual* TrayAndWarehouseView::FindVisual(int unitId) {
+  if (unitId < 0 || static_cast<std::size_t>(unitId) >= _visualSlots.size()) return nullptr;
+  return _hasVisual[static_cast<std::size_t>(unitId)] ? &_visualSlots[static_cast<std::size_t>(unitId)] : nullptr;
+}
+
+const TrayAndWarehouseView::UnitVisual* TrayAndWarehouseView::FindVisual(int unitId) const {
+  return const_cast<TrayAndWarehouseView*>(this)->FindVisual(unitId);
+}
+
+TrayAndWarehouseView::UnitVisual& TrayAndWarehouseView::AddVisual(int unitId, UnitVisual visual) {
+  const std::size_t i = static_cast<std::size_t>(std::max(0, unitId));
+  if (i >= _visualSlots.size()) {
+    _visualSlots.resize(i + 1);
+    _hasVisual.resize(i + 1, 0);
+  }
+  if (!_hasVisual[i]) ++_visualCount;
+  _hasVisual[i] = 1;
+  _visualSlots[i] = std::move(visual);
+  return _visualSlots[i];
+}
+
+void TrayAndWarehouseView::RemoveVisual(int unitId) {
+  UnitVisual* vis = FindVisual(unitId);
+  if (vis == nullptr) return;
+  if (GameObject* root = vis->Root.Get()) root->Destroy();
+  *vis = UnitVisual{};
+  _hasVisual[static_cast<std::size_t>(unitId)] = 0;
+  --_visualCount;
+}
+
+TrayAndWarehouseView::WarehousePos TrayAndWarehouseView::WarehousePosOf(int unitId) const {
+  if (unitId < 0 || static_cast<std::size_t>(unitId) >= _warehousePosById.size()) return WarehousePos{};
+  return _warehousePosById[static_cast<std::size_t>(unitId)];
 }
 
 TrayAndWarehouseView::UnitVisual TrayAndWarehouseView::CreateUnitVisual(const Core::WarehouseUnitModel& u) {
@@ -452,8 +502,8 @@ void TrayAndWarehouseView::AddDigitSprite(GameObject* parent, const std::string&
 }
 
 GameObject* TrayAndWarehouseView::UnitRoot(int unitId) const {
-  const auto it = _unitVisuals.find(unitId);
-  return it == _unitVisuals.end() ? nullptr : it->second.Root.Get();
+  const UnitVisual* vis = FindVisual(unitId);
+  return vis == nullptr ? nullptr : vis->Root.Get();
 }
 
 // ---- Links ----
@@ -482,11 +532,11 @@ void TrayAndWarehouseView::RebuildLinkConnectors() {
     for (std::size_t i = 0; i + 1 < ids.size(); ++i) {
       const int a = ids[i];
       const int b = ids[i + 1];
-      const auto va = _unitVisuals.find(a);
-      const auto vb = _unitVisuals.find(b);
-      if (va == _unitVisuals.end() || vb == _unitVisuals.end()) continue;
-      GameObject* ra = va->second.Root.Get();
-      GameObject* rb = vb->second.Root.Get();
+      const UnitVisual* va = FindVisual(a);
+      const UnitVisual* vb = FindVisual(b);
+      if (va == nullptr || vb == nullptr) continue;
+      GameObject* ra = va->Root.Get();
+      GameObject* rb = vb->Root.Get();
       if (ra == nullptr || rb == nullptr) continue;
       if (!ra->ActiveSelf() && !rb->ActiveSelf()) continue;
 
@@ -497,8 +547,8 @@ void TrayAndWarehouseView::RebuildLinkConnectors() {
       // No connector across the bridge between tray and warehouse.
       if (InWarehouse(*ua) != InWarehouse(*ub)) continue;
 
-      const Vector3 fa = GetUnitFaceCenterWorld(va->second, *ua);
-      const Vector3 fb = GetUnitFaceCenterWorld(vb->second, *ub);
+      const Vector3 fa = GetUnitFaceCenterWorld(*va, *ua);
+      const Vector3 fb = GetUnitFaceCenterWorld(*vb, *ub);
       if (!(Distance3D(fa, fb) > 1.0f)) continue;
 
       Engine::Sprite* spA = LinkSpriteOf(*ua);
@@ -587,8 +637,7 @@ void TrayAndWarehouseView::UpdateBullets(float dt) {
 // ---- Shakes ----
 
 void TrayAndWarehouseView::TriggerShakeSingle(int unitId) {
-  const auto it = _unitVisuals.find(unitId);
-  if (it != _unitVisuals.end()) it->second.ShakeTimer = ShakeDuration;
+  if (UnitVisual* vis = FindVisual(unitId)) vis->ShakeTimer = ShakeDuration;
 }
 
 void TrayAndWarehouseView::TriggerShake(const std::vector<int>& unitIds) {
@@ -645,12 +694,14 @@ bool TrayAndWarehouseView::TryHitTestWarehouseWorld(Engine::Vector2 worldPos, in
   if (_session == nullptr) return false;
   const Core::OpsModel& ops = _session->Ops();
   float best = std::numeric_limits<float>::max();
-  // The map runs in ascending id order and only a strictly nearer unit replaces the best, so of
-  // two units at the same distance the lower id wins.
-  for (const auto& [id, vis] : _unitVisuals) {
+  // The visuals run in ascending id order and only a strictly nearer unit replaces the best, so
+  // of two units at the same distance the lower id wins.
+  for (std::size_t id = 0; id < _visualSlots.size(); ++id) {
+    if (!_hasVisual[id]) continue;
+    const UnitVisual& vis = _visualSlots[id];
     const GameObject* root = vis.Root.Get();
     if (root == nullptr || !root->ActiveInHierarchy()) continue;
-    const Core::WarehouseUnitModel* u = ops.GetUnit(id);
+    const Core::WarehouseUnitModel* u = ops.GetUnit(static_cast<int>(id));
     if (u == nullptr || !InWarehouse(*u)) continue;
     const Vector3 p = root->WorldPosition();
     const float d = Distance2D(worldPos.X, worldPos.Y, p.X, p.Y);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +17,7 @@
 namespace Brindlemoor::Core {
 class ArtConfigData;
 class GameSessionController;
+class OpsModel;
 class WarehouseUnitModel;
 }  // namespace Brindlemoor::Core
 
@@ -106,6 +106,14 @@ class TrayAndWarehouseView : public Engine::Component {
     bool LastActive = false;
     bool LastLinked = false;
     int LastAmmo = -999;
+    // The sync pass that last found the unit in the model; older ones are destroyed.
+    unsigned SeenPass = 0;
+  };
+
+  // A unit's column (index among the column keys) and row; -1 when it stands in none.
+  struct WarehousePos {
+    int Column = -1;
+    int Row = -1;
   };
 
   struct BulletVfx {
@@ -117,6 +125,13 @@ class TrayAndWarehouseView : public Engine::Component {
   };
 
   void ClearAll();
+  void IndexWarehousePositions(const Core::OpsModel& ops);
+  WarehousePos WarehousePosOf(int unitId) const;
+  // The visuals by unit id; null when the unit has none.
+  UnitVisual* FindVisual(int unitId);
+  const UnitVisual* FindVisual(int unitId) const;
+  UnitVisual& AddVisual(int unitId, UnitVisual visual);
+  void RemoveVisual(int unitId);
   Engine::GameObject* MakeRoot(const char* name, Engine::GameObject* parent);
   UnitVisual CreateUnitVisual(const Core::WarehouseUnitModel& u);
   void UpdateUnitSpriteAndDigits(UnitVisual& vis, const Core::WarehouseUnitModel& u, bool activeLook,
@@ -138,10 +153,17 @@ class TrayAndWarehouseView : public Engine::Component {
   Engine::Ref<Engine::GameObject> _expandButtonGo;
   Engine::Vector3 _expandButtonWorldPos{};
   bool _expandButtonVisible = false;
-  std::map<int, UnitVisual> _unitVisuals;
+  // Slot i holds the visual of unit i when _hasVisual[i] (ids run from 1 to the unit count), so
+  // the per-frame pass walks them in id order without a search.
+  std::vector<UnitVisual> _visualSlots;
+  std::vector<char> _hasVisual;
+  std::size_t _visualCount = 0;
   std::array<Core::Float2, 8> _slotWorldPos{};
   std::vector<BulletVfx> _bullets;
   int _lastSlotCount = -1;
+  // Rebuilt by every sync from the model's columns, indexed by unit id.
+  std::vector<WarehousePos> _warehousePosById;
+  unsigned _syncPass = 0;
 };
 
 }  // namespace Brindlemoor::Presentation

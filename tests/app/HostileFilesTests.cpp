@@ -318,16 +318,18 @@ TEST_P(HostileLevels, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(Ge
 INSTANTIATE_TEST_SUITE_P(Rows, HostileLevels, ::testing::ValuesIn(LevelRows),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Within the entry limit, but a board or a warehouse the game cannot draw at speed: these wait
-// for the limits on a level's board and units.
+// Within the entry limit, but a board or a warehouse the game cannot draw at speed: refused by
+// the limits on a level's board and units.
 const Row LargeLevelRows[] = {
-    {"board_1024_square", [](const Game& g) { UseOnlyLevel(g, BigLevel(1024, 1024, 16, 30, 3)); }, Ends::Either, {}},
-    {"units_20000", [](const Game& g) { UseOnlyLevel(g, BigLevel(20, 20, 1, 20000, 4)); }, Ends::Either, {}},
+    {"board_1024_square", [](const Game& g) { UseOnlyLevel(g, BigLevel(1024, 1024, 16, 30, 3)); }, Ends::Either,
+     {"board of 1024x1024 cells exceeds the limit of 2304 cells"}},
+    {"units_20000", [](const Game& g) { UseOnlyLevel(g, BigLevel(20, 20, 1, 20000, 4)); }, Ends::Either,
+     {"warehouse of 20000 units exceeds the limit of 500 units"}},
 };
 
 class HostileLargeLevels : public HostileFiles {};
 
-TEST_P(HostileLargeLevels, DISABLED_EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+TEST_P(HostileLargeLevels, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileLargeLevels, ::testing::ValuesIn(LargeLevelRows),
                          [](const auto& info) { return std::string(info.param.Name); });

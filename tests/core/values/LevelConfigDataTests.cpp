@@ -65,7 +65,7 @@ TEST(LevelConfigDataTests, BoardSize) {
   };
   const Case cases[] = {
       {"[0,-3]", 1, 1}, {"[12]", 1, 1},       {"[12,20,5]", 12, 20}, {"\"12x20\"", 1, 1},
-      {"[\"3\",4]", 3, 4}, {"[7.9,null]", 7, 1}, {"[1024,1024]", 1024, 1024},
+      {"[\"3\",4]", 3, 4}, {"[7.9,null]", 7, 1}, {"[48,48]", 48, 48}, {"[2304,1]", 2304, 1},
   };
   for (const Case& c : cases) {
     const LevelConfigData l = Board(std::string(R"("棋盘尺寸": )") + c.Size);
@@ -75,9 +75,38 @@ TEST(LevelConfigDataTests, BoardSize) {
 }
 
 TEST(LevelConfigDataTests, OversizedBoardIsRefusedAsBroken) {
-  for (const char* size : {"[1025,1024]", "[1048577,1]", "[2147483647,2147483647]", "[1e12,3]"}) {
+  for (const char* size : {"[49,48]", "[2305,1]", "[1024,1024]", "[2147483647,2147483647]", "[1e12,3]"}) {
     const std::string message = ErrorOf(std::string(R"({"像素棋盘": {"棋盘尺寸": )") + size + "}}");
-    EXPECT_NE(message.find("exceeds the limit of 1048576 cells"), std::string::npos) << size << ": " << message;
+    EXPECT_NE(message.find("exceeds the limit of 2304 cells"), std::string::npos) << size << ": " << message;
+  }
+}
+
+TEST(LevelConfigDataTests, WarehouseOverItsUnitOrColumnLimitIsRefusedAsBroken) {
+  // n shooters and locks (every third a lock) in the given number of columns, among items that
+  // are no units and do not count.
+  auto warehouse = [](int n, int columns) {
+    std::string items = R"({"类型": "神秘小猪", "位置": [999, 0]}, 7, {"位置": [998, 0]})";
+    for (int k = 0; k < n; ++k) {
+      const std::string type = k % 3 == 2 ? "锁" : "射手";
+      items += R"(, {"类型": ")" + type + R"(", "位置": [)" + std::to_string(k % columns) + "," +
+               std::to_string(k / columns) + "]}";
+    }
+    return R"({"射手棋盘": {"基本层": [)" + items + "]}}";
+  };
+  struct Case {
+    int Units, Columns;
+    const char* Message;  // empty: read
+  };
+  for (const Case c : {Case{500, 5, ""}, Case{500, 20, ""}, Case{501, 5, "of 501 units exceeds the limit of 500 units"},
+                       Case{21, 21, "of 21 columns exceeds the limit of 20 columns"},
+                       Case{5000, 200, "of 5000 units exceeds the limit of 500 units"}}) {
+    const std::string text = warehouse(c.Units, c.Columns);
+    if (*c.Message == '\0') {
+      EXPECT_EQ(LevelConfigData::FromJson(text).WarehouseUnits.size(), static_cast<std::size_t>(c.Units));
+    } else {
+      const std::string message = ErrorOf(text);
+      EXPECT_NE(message.find(c.Message), std::string::npos) << c.Units << " in " << c.Columns << ": " << message;
+    }
   }
 }
 

@@ -35,6 +35,8 @@ inline int FuzzLevelConfig(const std::uint8_t* data, std::size_t size) {
                   b.RequiredCount >= 0,
               "biscuit");
   }
+  FuzzCheck(static_cast<std::int64_t>(level.WarehouseUnits.size()) <= Core::LevelConfigData::MaxWarehouseUnits,
+            "warehouse within the unit limit");
   for (const auto& u : level.WarehouseUnits) {
     FuzzCheck(!u.IsLock || u.BulletCount == 0, "a lock carries no ammunition");
   }

@@ -7,6 +7,7 @@
 
 #include "core/board/BoardLayoutMath.h"
 #include "core/board/BoardModel.h"
+#include "core/values/LevelConfigData.h"
 #include "core/values/GamePalette.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
@@ -237,15 +238,25 @@ TEST_F(BoardRendererTest, MissingPicturesLeaveOutWhatTheyDraw) {
 }
 
 // A board above 8,191 cells needs more than 65,535 vertices: 16-bit indices would wrap and
-// draw the lower rows with the upper rows' corners.
+// draw the lower rows with the upper rows' corners. Level files are refused long before that
+// size, so the board is launched straight from a description here.
 TEST_F(BoardRendererTest, LargeBoardsKeepEveryIndexAndReuseTheGrownBuffers) {
-  LevelRecipe level;
-  level.Cols = 100;
-  level.Rows = 100;
+  LevelRecipe small;
+  small.Blocks = {{0, 0, 1, 1, 1}};
+  Core::GameSessionController& s = StartSession(small);
+  Core::LevelConfigData big;
+  big.BoardCols = 100;
+  big.BoardRows = 100;
   for (int y = 0; y < 100; ++y) {
-    for (int x = 0; x < 100; ++x) level.Blocks.push_back({x, y, 1, 1, (x + y) % 22});
+    for (int x = 0; x < 100; ++x) {
+      Core::PixelBlockConfig b;
+      b.X = x;
+      b.Y = y;
+      b.Color = (x + y) % 22;
+      big.NormalPixels.push_back(b);
+    }
   }
-  Core::GameSessionController& s = StartSession(level);
+  s.Board().LaunchLevel(big);
   BoardRenderer* r = MakeRenderer();
   BindLayout(r, s);
 
