@@ -83,6 +83,7 @@ std::vector<LevelDifficulty> MeasureDifficulty(const Core::ZipLevelStore& store,
     if (options.OnlyGroup != 0 && options.OnlyGroup != groupId) continue;
     const int count = PlayableLevelCount(store.GetGroupConfig(groupId));
     for (int level = 1; level <= count; ++level) {
+      if (options.OnlyLevel != 0 && options.OnlyLevel != level) continue;
       LevelDifficulty row;
       row.Group = groupId;
       row.Level = level;

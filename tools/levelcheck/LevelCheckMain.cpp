@@ -5,7 +5,7 @@
 // its knobs from seeds of its own first and never looks at the seed it plays. Exits 1 when a
 // level is lost with some seed, 2 when the bundle cannot be read.
 //
-// levelcheck --difficulty [--plays N] [--first-seed S] [--threads T] [--group G] [--depth]
+// levelcheck --difficulty [--plays N] [--first-seed S] [--threads T] [--group G [--level L]] [--depth]
 // [--check] [bundle]: per level, the share of N plays (seeds S, S+1, ...; the tuning seeds by
 // default, 1000000 on for the check) that uniformly random play, the greedy player and the
 // planning player win, the planning player's game time, how often its winning tap sequences
@@ -95,16 +95,17 @@ int main(int argc, char** argv) {
     } else if (arg == "--depth") {
       options.Depth = true;
     } else if ((arg == "--seeds" || arg == "--plays" || arg == "--threads" || arg == "--first-seed" ||
-                arg == "--group") &&
+                arg == "--group" || arg == "--level") &&
                i + 1 < argc) {
-      const int value = std::max(arg == "--group" ? 0 : 1, std::atoi(argv[++i]));
+      const int value = std::max(arg == "--group" || arg == "--level" ? 0 : 1, std::atoi(argv[++i]));
       if (arg == "--threads") options.Threads = value;
       else if (arg == "--first-seed") options.FirstSeed = value;
       else if (arg == "--group") options.OnlyGroup = value;
+      else if (arg == "--level") options.OnlyLevel = value;
       else options.Plays = value;
     } else if (arg.rfind("--", 0) == 0) {
       std::fprintf(stderr,
-                   "usage: levelcheck [--difficulty [--plays N] [--first-seed S] [--threads T] [--group G] [--depth] "
+                   "usage: levelcheck [--difficulty [--plays N] [--first-seed S] [--threads T] [--group G [--level L]] [--depth] "
                    "[--check]] [bundle]\n");
       return 2;
     } else {

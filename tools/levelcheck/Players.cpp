@@ -135,14 +135,7 @@ int GreedyChoice(GameSessionController& session) {
     const int n = it == reach.end() ? 0 : it->second;
     if (n > bestCount) best = id, bestCount = n;
   }
-  if (best >= 0 || !NothingGoingOn(session)) return best;
-  // Nothing moves at all: uncover what stands behind the first front that still has work.
-  for (int id : fronts) {
-    const auto* u = ops.GetUnit(id);
-    if (u != nullptr && u->IsShooter() && !u->IsMystery && Fits(ops, *u) && LeftOfColor(board, u->Color) > 0)
-      return id;
-  }
-  return -1;
+  return best;
 }
 
 std::string PlannerKnobs::Name() const {

@@ -5,7 +5,8 @@
 // (hidden units stay hidden), the tray and the counts. None of them reads the workers' seed.
 //
 // - Greedy: taps a front unit whose colour has a block a worker can reach now, the colour with
-//   the most such blocks; otherwise waits, and digs a column only when nothing at all goes on.
+//   the most such blocks; otherwise waits. It never taps a unit that cannot work yet, so a
+//   level that asks for uncovering a column leaves it stuck.
 // - Planning: a tray-keeping policy (taps only what the reachable blocks still need, keeps
 //   slots free for digging, digs the column that uncovers the most needed unit) whose knobs are
 //   chosen per level by playing the level with seeds of its own, never the seed of the play.

@@ -265,6 +265,47 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
       for (auto& slot : cols[c]) slot = queue[at++];
   }
 
+  if (!level.Buried.empty()) {
+    // Hidden and linked units are named by their cells: nothing may shift under them.
+    auto namedFrom = [&](int c, size_t r) {
+      for (const auto& m : level.MysteryUnits)
+        if (m.Col == c && static_cast<size_t>(m.Row) >= r) return true;
+      for (const auto& g : level.LinkedGroups)
+        for (const auto& m : g)
+          if (m.Col == c && static_cast<size_t>(m.Row) >= r) return true;
+      return false;
+    };
+    auto hasLock = [&](int c) {
+      const auto& col = cols[static_cast<size_t>(c)];
+      return std::any_of(col.begin(), col.end(), [](const PlannedUnit& u) { return u.Plan.IsLock; });
+    };
+    std::set<size_t> buriedOrders;
+    for (size_t b = 0; b < level.Buried.size(); ++b) {
+      const Cell& cell = level.Buried[b];
+      if (cell.Col < 0 || cell.Col >= columns || cell.Row < 0) Fail(level, "a buried unit stands outside the columns");
+      if (hasLock(cell.Col)) Fail(level, "a buried unit stands in a column with a lock");
+      if (namedFrom(cell.Col, static_cast<size_t>(cell.Row)))
+        Fail(level, "a buried unit would move a hidden or linked unit");
+      // The b-th latest unit of the queue among the columns without locks.
+      size_t fromCol = 0, fromRow = 0, latest = 0;
+      bool found = false;
+      for (int c = 0; c < columns; ++c) {
+        if (hasLock(c)) continue;
+        const auto& col = cols[static_cast<size_t>(c)];
+        for (size_t r = 0; r < col.size(); ++r) {
+          if (buriedOrders.count(col[r].Order) || namedFrom(c, r)) continue;
+          if (!found || col[r].Order > latest) found = true, latest = col[r].Order, fromCol = static_cast<size_t>(c), fromRow = r;
+        }
+      }
+      if (!found) Fail(level, "no unit to bury");
+      PlannedUnit u = cols[fromCol][fromRow];
+      buriedOrders.insert(u.Order);
+      cols[fromCol].erase(cols[fromCol].begin() + static_cast<long>(fromRow));
+      auto& to = cols[static_cast<size_t>(cell.Col)];
+      to.insert(to.begin() + static_cast<long>(std::min(static_cast<size_t>(cell.Row), to.size())), u);
+    }
+  }
+
   // File order: row by row, so the ids follow the queue.
   std::vector<UnitPlan> result;
   size_t depth = 0;
