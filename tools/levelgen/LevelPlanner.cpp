@@ -12,6 +12,7 @@
 #include "core/session/GameSessionController.h"
 #include "support/LevelBundleBuilder.h"
 #include "support/Playthrough.h"
+#include "Players.h"
 
 namespace Brindlemoor::LevelGen {
 
@@ -360,7 +361,7 @@ void CheckUnits(const LevelSource& level, const std::vector<UnitPlan>& units,
   }
 }
 
-// The level played in the game's own session by the checker's thinking player, once per seed.
+// The level played in the game's own session by the checker's planning player, once per seed.
 struct TrayPlay {
   bool Won = false;
   std::string Report;
@@ -372,13 +373,14 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitPlan>& uni
   const std::string path = "plan/level.json";
   const std::string zip = Playthrough::BuildZip({{"levels_config/" + path, WriteLevelJson(level, plan)}});
   const Core::ZipLevelStore store(zip);
+  const LevelCheck::StartFn start = [&](Core::GameSessionController& s) { s.StartLevelByPath(path, algorithm, 1, 1); };
+  // The planning player picks its way of playing from seeds of its own, then plays the real ones.
+  const LevelCheck::PlannerKnobs knobs = LevelCheck::ChoosePlannerKnobs(store, start).Knobs;
   for (int k = 0; k < seeds; ++k) {
-    const auto result = Playthrough::PlayThinking(store, Playthrough::FixedSeed + k, [&](Core::GameSessionController& s) {
-      s.StartLevelByPath(path, algorithm, 1, 1);
-    });
-    if (result.Play.Outcome != Playthrough::PlayOutcome::Won) {
-      return {false, std::string(Playthrough::OutcomeName(result.Play.Outcome)) + " with seed " + std::to_string(k) +
-                         " after " + std::to_string(result.Attempts) + " plays"};
+    const LevelCheck::PlayRecord play = LevelCheck::PlayPlanner(store, Playthrough::FixedSeed + k, start, knobs);
+    if (!play.Won()) {
+      return {false, std::string(Playthrough::OutcomeName(play.Outcome)) + " with seed " + std::to_string(k) +
+                         " playing " + knobs.Name()};
     }
   }
   return {true, ""};
