@@ -246,6 +246,10 @@ int ReportDifficulty(const std::vector<LevelDifficulty>& rows, bool check) {
         note += " planner-loses";
         problem(true);
       }
+      if (IsTeachingLevel(r.Group, r.Level) && r.RandomWins < r.Plays) {
+        note += " teaching-level-lost";  // the first level must not be losable at all
+        problem(true);
+      }
       if (r.Units > MaxUnits) {
         note += " too-long";
         problem(true);

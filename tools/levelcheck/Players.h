@@ -50,8 +50,10 @@ using Policy = std::function<int(Core::GameSessionController&)>;
 // Stuck: playing, nothing going on and the policy taps nothing for five seconds.
 PlayRecord PlayPolicy(Core::GameSessionController& session, const Policy& policy);
 
-// Replays a recorded tap sequence at its own ticks (a tap the tray refuses is skipped) and lets
-// the level run out; for the question whether a sequence wins whatever the workers do.
+// Replays a recorded tap sequence: the same units in the same order, each at its own tick or,
+// when the tray does not take it then, as soon after as it does; then lets the level run out.
+// With the play's own seed it gives the same play; with other seeds it asks whether the
+// sequence wins whatever the workers do.
 PlayRecord ReplayTaps(Core::GameSessionController& session, const std::vector<Tap>& taps);
 
 int GreedyChoice(Core::GameSessionController& session);
