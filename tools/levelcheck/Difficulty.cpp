@@ -138,7 +138,7 @@ std::vector<LevelDifficulty> MeasureDifficulty(const Core::ZipLevelStore& store,
     const StartFn start = startOf(rows[job.Row]);
     try {
       const bool randomWon = PlayRandom(store, job.Seed, start).Won();
-      const bool greedyWon = PlayGreedy(store, job.Seed, start).Won();
+      const bool greedyWon = PlayGreedy(store, job.Seed, start, options.GreedyDigs).Won();
       PlayRecord planned = PlayPlanner(store, job.Seed, start, knobs[job.Row]);
       std::lock_guard<std::mutex> lock(mutex);
       LevelDifficulty& row = rows[job.Row];

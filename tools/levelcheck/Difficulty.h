@@ -57,6 +57,7 @@ struct MeasureOptions {
   bool Depth = false;  // also the share of taps after which a loss is still possible (slow)
   int OnlyGroup = 0;   // 0: every group
   int OnlyLevel = 0;   // 0: every level of the groups
+  bool GreedyDigs = false;  // the greedy player digs the first column when nothing moves
 };
 
 // Plays every level of groups 1, 4 and 11 once per seed with each player, spread over threads.

@@ -10,7 +10,8 @@
 // default, 1000000 on for the check) that uniformly random play, the greedy player and the
 // planning player win, the planning player's game time, how often its winning tap sequences
 // lose when replayed with other seeds and (with --depth) the share of taps after which a loss
-// is still possible; then the rates by label and the rank correlation of loss rate and order
+// is still possible (--greedy-digs: the greedy player also digs the first column when nothing
+// moves at all); then the rates by label and the rank correlation of loss rate and order
 // per group. With --check it exits 1 when a level leaves a band (random play by label, greedy
 // by label), the planning player loses a play, a level takes over 80 units, normal levels take
 // a median over 30, or a group's difficulty does not rise along its order.
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
       check = true;
     } else if (arg == "--depth") {
       options.Depth = true;
+    } else if (arg == "--greedy-digs") {
+      options.GreedyDigs = true;
     } else if ((arg == "--seeds" || arg == "--plays" || arg == "--threads" || arg == "--first-seed" ||
                 arg == "--group" || arg == "--level") &&
                i + 1 < argc) {
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
       else options.Plays = value;
     } else if (arg.rfind("--", 0) == 0) {
       std::fprintf(stderr,
-                   "usage: levelcheck [--difficulty [--plays N] [--first-seed S] [--threads T] [--group G [--level L]] [--depth] "
+                   "usage: levelcheck [--difficulty [--plays N] [--first-seed S] [--threads T] [--group G [--level L]] [--depth] [--greedy-digs] "
                    "[--check]] [bundle]\n");
       return 2;
     } else {

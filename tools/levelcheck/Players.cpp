@@ -121,7 +121,7 @@ PlayRecord ReplayTaps(GameSessionController& session, const std::vector<Tap>& ta
   });
 }
 
-int GreedyChoice(GameSessionController& session) {
+int GreedyChoice(GameSessionController& session, bool digWhenStill) {
   const Core::OpsModel& ops = session.Ops();
   if (ops.CountAvailableSlots() == 0) return -1;
   Core::BoardModel& board = session.Board();
@@ -135,7 +135,14 @@ int GreedyChoice(GameSessionController& session) {
     const int n = it == reach.end() ? 0 : it->second;
     if (n > bestCount) best = id, bestCount = n;
   }
-  return best;
+  if (best >= 0 || !digWhenStill || !NothingGoingOn(session)) return best;
+  // Nothing moves at all: uncover what stands behind the first front that still has work.
+  for (int id : fronts) {
+    const auto* u = ops.GetUnit(id);
+    if (u != nullptr && u->IsShooter() && !u->IsMystery && Fits(ops, *u) && LeftOfColor(board, u->Color) > 0)
+      return id;
+  }
+  return -1;
 }
 
 std::string PlannerKnobs::Name() const {
@@ -225,8 +232,10 @@ PlayRecord InSession(const Core::ZipLevelStore& store, int seed, const StartFn& 
 
 }  // namespace
 
-PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start) {
-  return InSession(store, seed, start, [](GameSessionController& s) { return PlayPolicy(s, GreedyChoice); });
+PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start, bool digWhenStill) {
+  return InSession(store, seed, start, [&](GameSessionController& s) {
+    return PlayPolicy(s, [&](GameSessionController& g) { return GreedyChoice(g, digWhenStill); });
+  });
 }
 
 PlayRecord PlayPlanner(const Core::ZipLevelStore& store, int seed, const StartFn& start, const PlannerKnobs& knobs) {

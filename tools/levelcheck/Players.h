@@ -56,7 +56,9 @@ PlayRecord PlayPolicy(Core::GameSessionController& session, const Policy& policy
 // sequence wins whatever the workers do.
 PlayRecord ReplayTaps(Core::GameSessionController& session, const std::vector<Tap>& taps);
 
-int GreedyChoice(Core::GameSessionController& session);
+// With digWhenStill the greedy player also taps the first front whose colour has blocks left
+// when nothing at all goes on (a variant the report measures beside the rule itself).
+int GreedyChoice(Core::GameSessionController& session, bool digWhenStill = false);
 
 struct PlannerKnobs {
   int Reserve = 1;         // slots kept free of units that cannot work yet, while workers run
@@ -68,7 +70,7 @@ std::vector<PlannerKnobs> AllPlannerKnobs();
 int PlannerChoice(Core::GameSessionController& session, const PlannerKnobs& knobs);
 
 // One play in a fresh session with the given worker seed.
-PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start);
+PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start, bool digWhenStill = false);
 PlayRecord PlayPlanner(const Core::ZipLevelStore& store, int seed, const StartFn& start, const PlannerKnobs& knobs);
 PlayRecord PlayRandom(const Core::ZipLevelStore& store, int seed, const StartFn& start);
 
