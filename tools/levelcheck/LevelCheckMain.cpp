@@ -1,16 +1,20 @@
 // levelcheck [bundle]: plays every level of every group of the level bundle headless with the
-// thinking player (no props, no revive) and prints one row per level and a closing count.
-// Workers pick their blocks at random, so a level is played with several fixed seeds: "won"
-// when every seed wins, "won k/n" when only some do (a level that is partly luck). A level that
-// no seed wins is played again letting the simple bot use the Grab prop as a last resort (one charge,
-// as a player has): "grab k/n" when that wins. Otherwise the first seed's outcome is shown.
-// Exits 1 when a level cannot be won at all, 2 when the bundle cannot be read.
+// planning player (no props, no revive; see Players.h) and prints one row per level and a
+// closing count. Workers pick their blocks at random, so a level is played with several fixed
+// seeds: "won" when every seed wins, "won k/n" when only some do. The planning player chooses
+// its knobs from seeds of its own first and never looks at the seed it plays. Exits 1 when a
+// level is lost with some seed, 2 when the bundle cannot be read.
 //
-// levelcheck --difficulty [--seeds N] [--threads T] [--check] [bundle]: per level, the share of
-// N seeds that uniformly random play wins next to the wins of the thinking player, then the
-// rates by label and the rank correlation of loss rate and order per group. With --check it
-// exits 1 when a level leaves its label's band, the thinking player loses a level with some
-// seed, or a group's difficulty does not rise along its order.
+// levelcheck --difficulty [--plays N] [--first-seed S] [--threads T] [--group G [--level L]] [--depth]
+// [--check] [bundle]: per level, the share of N plays (seeds S, S+1, ...; the tuning seeds by
+// default, 1000000 on for the check) that uniformly random play, the greedy player and the
+// planning player win, the planning player's game time, how often its winning tap sequences
+// lose when replayed with other seeds and (with --depth) the share of taps after which a loss
+// is still possible (--greedy-digs: the greedy player also digs the first column when nothing
+// moves at all); then the rates by label and the rank correlation of loss rate and order
+// per group. With --check it exits 1 when a level leaves a band (random play by label, greedy
+// by label), the planning player loses a play, a level takes over 80 units, normal levels take
+// a median over 30, or a group's difficulty does not rise along its order.
 
 #include <algorithm>
 #include <cstdlib>
@@ -50,31 +54,27 @@ struct LevelRuns {
   std::string Path;
   std::string Error;
   int Wins = 0;
-  Playthrough::PlayResult First;
-  Playthrough::PlayResult FirstWin;
+  LevelCheck::PlayRecord First;
+  LevelCheck::PlayRecord FirstWin;
 };
 
 // Plays one level once per seed, each in a fresh session (100 coins, one charge per prop).
-LevelRuns PlaySeeds(const Core::ZipLevelStore& store, int groupId, int level, int seeds, bool useGrab) {
+LevelRuns PlaySeeds(const Core::ZipLevelStore& store, int groupId, int level, int seeds) {
   LevelRuns runs;
-  for (int k = 0; k < seeds; ++k) {
-    Core::GameSessionController session(store, nullptr, Playthrough::FixedSeed + k);
-    Playthrough::GeometryBinder binder(session);
-    try {
-      session.StartLevel(groupId, level);
-    } catch (const std::exception& e) {
-      runs.Error = e.what();
-      return runs;
-    }
+  const LevelCheck::StartFn start = [&](Core::GameSessionController& s) { s.StartLevel(groupId, level); };
+  try {
+    Core::GameSessionController session(store, nullptr, 1);
+    start(session);
     runs.Path = session.CurrentResolvedLevelPath();
-    // The thinking player plays without props; the grab pass is the simple bot's last resort.
-    const Playthrough::PlayResult play =
-        useGrab ? Playthrough::PlayCurrentLevel(session, 60 * 60 * 20, 60 * 5, true)
-                : Playthrough::PlayThinking(store, Playthrough::FixedSeed + k, [&](Core::GameSessionController& s) {
-                    s.StartLevel(groupId, level);
-                  }).Play;
+  } catch (const std::exception& e) {
+    runs.Error = e.what();
+    return runs;
+  }
+  const LevelCheck::PlannerKnobs knobs = LevelCheck::ChoosePlannerKnobs(store, start).Knobs;
+  for (int k = 0; k < seeds; ++k) {
+    LevelCheck::PlayRecord play = LevelCheck::PlayPlanner(store, Playthrough::FixedSeed + k, start, knobs);
     if (k == 0) runs.First = play;
-    if (play.Outcome == Playthrough::PlayOutcome::Won && runs.Wins++ == 0) runs.FirstWin = play;
+    if (play.Won() && runs.Wins++ == 0) runs.FirstWin = play;
   }
   return runs;
 }
@@ -85,19 +85,31 @@ int main(int argc, char** argv) {
   std::string bundlePath = BRINDLEMOOR_DEFAULT_BUNDLE;
   bool difficulty = false;
   bool check = false;
-  int seeds = 20;
-  int threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
+  LevelCheck::MeasureOptions options;
+  options.Threads = static_cast<int>(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--difficulty") {
       difficulty = true;
     } else if (arg == "--check") {
       check = true;
-    } else if ((arg == "--seeds" || arg == "--threads") && i + 1 < argc) {
-      const int value = std::max(1, std::atoi(argv[++i]));
-      (arg == "--seeds" ? seeds : threads) = value;
+    } else if (arg == "--depth") {
+      options.Depth = true;
+    } else if (arg == "--greedy-digs") {
+      options.GreedyDigs = true;
+    } else if ((arg == "--seeds" || arg == "--plays" || arg == "--threads" || arg == "--first-seed" ||
+                arg == "--group" || arg == "--level") &&
+               i + 1 < argc) {
+      const int value = std::max(arg == "--group" || arg == "--level" ? 0 : 1, std::atoi(argv[++i]));
+      if (arg == "--threads") options.Threads = value;
+      else if (arg == "--first-seed") options.FirstSeed = value;
+      else if (arg == "--group") options.OnlyGroup = value;
+      else if (arg == "--level") options.OnlyLevel = value;
+      else options.Plays = value;
     } else if (arg.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "usage: levelcheck [--difficulty [--seeds N] [--threads T] [--check]] [bundle]\n");
+      std::fprintf(stderr,
+                   "usage: levelcheck [--difficulty [--plays N] [--first-seed S] [--threads T] [--group G [--level L]] [--depth] [--greedy-digs] "
+                   "[--check]] [bundle]\n");
       return 2;
     } else {
       bundlePath = arg;
@@ -118,7 +130,7 @@ int main(int argc, char** argv) {
   }
 
   if (difficulty) {
-    const auto rows = LevelCheck::MeasureDifficulty(*store, seeds, threads);
+    const auto rows = LevelCheck::MeasureDifficulty(*store, options);
     if (rows.empty()) {
       std::fprintf(stderr, "levelcheck: %s holds no level\n", bundlePath.c_str());
       return 1;
@@ -131,45 +143,33 @@ int main(int argc, char** argv) {
   constexpr int SeedCount = 12;
   int passed = 0;
   int failed = 0;
-  int luck = 0;
-  int grabbed = 0;
   std::printf("%-5s %5s  %-44s %-10s %7s %5s\n", "group", "level", "file", "result", "ticks", "taps");
   for (int groupId : {1, 4, 11}) {
     const int count = PlayableLevelCount(store->GetGroupConfig(groupId));
     for (int level = 1; level <= count; ++level) {
-      LevelRuns plain = PlaySeeds(*store, groupId, level, SeedCount, false);
-      LevelRuns withGrab;
-      if (plain.Error.empty() && plain.Wins == 0) withGrab = PlaySeeds(*store, groupId, level, SeedCount, true);
-
+      const LevelRuns runs = PlaySeeds(*store, groupId, level, SeedCount);
       std::string result;
-      const LevelRuns& shown = withGrab.Wins > 0 ? withGrab : plain;
-      if (!plain.Error.empty()) {
+      if (!runs.Error.empty()) {
         result = "error";
-        std::fprintf(stderr, "group %d level %d: %s\n", groupId, level, plain.Error.c_str());
-      } else if (plain.Wins == SeedCount) {
+        std::fprintf(stderr, "group %d level %d: %s\n", groupId, level, runs.Error.c_str());
+      } else if (runs.Wins == SeedCount) {
         result = "won";
-      } else if (plain.Wins > 0) {
-        result = "won " + std::to_string(plain.Wins) + "/" + std::to_string(SeedCount);
-        ++luck;
-      } else if (withGrab.Wins > 0) {
-        result = "grab " + std::to_string(withGrab.Wins) + "/" + std::to_string(SeedCount);
-        ++grabbed;
+      } else if (runs.Wins > 0) {
+        result = "won " + std::to_string(runs.Wins) + "/" + std::to_string(SeedCount);
       } else {
-        result = Playthrough::OutcomeName(plain.First.Outcome);
+        result = Playthrough::OutcomeName(runs.First.Outcome);
       }
-      const bool won = plain.Error.empty() && (plain.Wins > 0 || withGrab.Wins > 0);
+      const bool won = runs.Error.empty() && runs.Wins == SeedCount;
       (won ? passed : failed) += 1;
-      const Playthrough::PlayResult& row = shown.Wins > 0 ? shown.FirstWin : shown.First;
-      std::printf("%-5d %5d  %-44s %-10s %7d %5d\n", groupId, level, plain.Path.c_str(), result.c_str(), row.Ticks,
-                  row.Taps);
+      const LevelCheck::PlayRecord& row = runs.Wins > 0 ? runs.FirstWin : runs.First;
+      std::printf("%-5d %5d  %-44s %-10s %7d %5zu\n", groupId, level, runs.Path.c_str(), result.c_str(), row.Ticks,
+                  row.Taps.size());
     }
   }
   if (passed + failed == 0) {
     std::fprintf(stderr, "levelcheck: %s holds no level\n", bundlePath.c_str());
     failed = 1;
   }
-  if (luck > 0) std::printf("%d level(s) won with only some of the %d seeds\n", luck, SeedCount);
-  if (grabbed > 0) std::printf("%d level(s) won only with the Grab prop\n", grabbed);
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
 }

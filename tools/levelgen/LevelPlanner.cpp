@@ -12,6 +12,7 @@
 #include "core/session/GameSessionController.h"
 #include "support/LevelBundleBuilder.h"
 #include "support/Playthrough.h"
+#include "Players.h"
 
 namespace Brindlemoor::LevelGen {
 
@@ -265,6 +266,47 @@ std::vector<UnitPlan> GenerateUnits(const LevelSource& level, const Clearing& cl
       for (auto& slot : cols[c]) slot = queue[at++];
   }
 
+  if (!level.Buried.empty()) {
+    // Hidden and linked units are named by their cells: nothing may shift under them.
+    auto namedFrom = [&](int c, size_t r) {
+      for (const auto& m : level.MysteryUnits)
+        if (m.Col == c && static_cast<size_t>(m.Row) >= r) return true;
+      for (const auto& g : level.LinkedGroups)
+        for (const auto& m : g)
+          if (m.Col == c && static_cast<size_t>(m.Row) >= r) return true;
+      return false;
+    };
+    auto hasLock = [&](int c) {
+      const auto& col = cols[static_cast<size_t>(c)];
+      return std::any_of(col.begin(), col.end(), [](const PlannedUnit& u) { return u.Plan.IsLock; });
+    };
+    std::set<size_t> buriedOrders;
+    for (size_t b = 0; b < level.Buried.size(); ++b) {
+      const Cell& cell = level.Buried[b];
+      if (cell.Col < 0 || cell.Col >= columns || cell.Row < 0) Fail(level, "a buried unit stands outside the columns");
+      if (hasLock(cell.Col)) Fail(level, "a buried unit stands in a column with a lock");
+      if (namedFrom(cell.Col, static_cast<size_t>(cell.Row)))
+        Fail(level, "a buried unit would move a hidden or linked unit");
+      // The b-th latest unit of the queue among the columns without locks.
+      size_t fromCol = 0, fromRow = 0, latest = 0;
+      bool found = false;
+      for (int c = 0; c < columns; ++c) {
+        if (hasLock(c)) continue;
+        const auto& col = cols[static_cast<size_t>(c)];
+        for (size_t r = 0; r < col.size(); ++r) {
+          if (buriedOrders.count(col[r].Order) || namedFrom(c, r)) continue;
+          if (!found || col[r].Order > latest) found = true, latest = col[r].Order, fromCol = static_cast<size_t>(c), fromRow = r;
+        }
+      }
+      if (!found) Fail(level, "no unit to bury");
+      PlannedUnit u = cols[fromCol][fromRow];
+      buriedOrders.insert(u.Order);
+      cols[fromCol].erase(cols[fromCol].begin() + static_cast<long>(fromRow));
+      auto& to = cols[static_cast<size_t>(cell.Col)];
+      to.insert(to.begin() + static_cast<long>(std::min(static_cast<size_t>(cell.Row), to.size())), u);
+    }
+  }
+
   // File order: row by row, so the ids follow the queue.
   std::vector<UnitPlan> result;
   size_t depth = 0;
@@ -319,7 +361,7 @@ void CheckUnits(const LevelSource& level, const std::vector<UnitPlan>& units,
   }
 }
 
-// The level played in the game's own session by the checker's thinking player, once per seed.
+// The level played in the game's own session by the checker's planning player, once per seed.
 struct TrayPlay {
   bool Won = false;
   std::string Report;
@@ -331,13 +373,14 @@ TrayPlay PlayWithTray(const LevelSource& level, const std::vector<UnitPlan>& uni
   const std::string path = "plan/level.json";
   const std::string zip = Playthrough::BuildZip({{"levels_config/" + path, WriteLevelJson(level, plan)}});
   const Core::ZipLevelStore store(zip);
+  const LevelCheck::StartFn start = [&](Core::GameSessionController& s) { s.StartLevelByPath(path, algorithm, 1, 1); };
+  // The planning player picks its way of playing from seeds of its own, then plays the real ones.
+  const LevelCheck::PlannerKnobs knobs = LevelCheck::ChoosePlannerKnobs(store, start).Knobs;
   for (int k = 0; k < seeds; ++k) {
-    const auto result = Playthrough::PlayThinking(store, Playthrough::FixedSeed + k, [&](Core::GameSessionController& s) {
-      s.StartLevelByPath(path, algorithm, 1, 1);
-    });
-    if (result.Play.Outcome != Playthrough::PlayOutcome::Won) {
-      return {false, std::string(Playthrough::OutcomeName(result.Play.Outcome)) + " with seed " + std::to_string(k) +
-                         " after " + std::to_string(result.Attempts) + " plays"};
+    const LevelCheck::PlayRecord play = LevelCheck::PlayPlanner(store, Playthrough::FixedSeed + k, start, knobs);
+    if (!play.Won()) {
+      return {false, std::string(Playthrough::OutcomeName(play.Outcome)) + " with seed " + std::to_string(k) +
+                         " playing " + knobs.Name()};
     }
   }
   return {true, ""};

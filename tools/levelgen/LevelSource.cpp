@@ -107,6 +107,9 @@ LevelSource ParseLevelSource(const std::string& text, const std::string& fileNam
       } else if (cmd == "scramble") {
         Expect(w, 2, 2, "scramble N");
         level.Scramble = ToInt(w[1]);
+      } else if (cmd == "bury") {
+        Expect(w, 3, 3, "bury COL ROW");
+        level.Buried.push_back({ToInt(w[1]), ToInt(w[2])});
       } else if (cmd == "split") {
         Expect(w, 2, 2, "split N");
         level.Split = ToInt(w[1]);

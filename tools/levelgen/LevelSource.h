@@ -88,6 +88,11 @@ struct LevelSource {
   // stand among the rest.
   int Scramble = 0;
   std::vector<LockSpec> Locks;
+  // Warehouse cells that get a unit of the colours to come within reach last (the n-th line
+  // the n-th latest unit of the queue), pushing the column's units behind it back. Such a unit
+  // cannot work until late, so whoever reaches it must decide to park it for a long time to
+  // uncover what stands behind: the decision that asks for planning.
+  std::vector<Cell> Buried;
 
   std::vector<Cell> MysteryUnits;
   std::vector<std::vector<Cell>> LinkedGroups;

@@ -7,7 +7,7 @@
 // "group.txt" and its levels as "*.lvl", listed in file-name order. Without --check the
 // files under OUT_DIR are written (and stale level files of a group removed); with --check
 // nothing is written and the run fails when a file differs from what the sources give.
-// --strict also fails when the checker's thinking player cannot win a level with every seed.
+// --strict also fails when the checker's planning player cannot win a level with every seed.
 
 #include <algorithm>
 #include <filesystem>
@@ -74,7 +74,7 @@ int Generate(const fs::path& sourceDir, const fs::path& outDir, const Options& o
       output.Files[outDir / "levels_config" / rel] = WriteLevelJson(level, plan);
       if (!plan.TrayPlayWon) {
         ++trayFailures;
-        std::cerr << file.string() << ": the thinking player " << plan.TrayPlayReport << "\n";
+        std::cerr << file.string() << ": the planning player " << plan.TrayPlayReport << "\n";
       }
       if (!options.Quiet) {
         int units = 0;
@@ -130,7 +130,7 @@ int Generate(const fs::path& sourceDir, const fs::path& outDir, const Options& o
     for (const auto& path : stale) fs::remove(path);
   }
   if (differences) std::cerr << differences << " files differ; run the levelgen tool without --check\n";
-  if (options.Strict && trayFailures) std::cerr << trayFailures << " levels are lost by the thinking player\n";
+  if (options.Strict && trayFailures) std::cerr << trayFailures << " levels are lost by the planning player\n";
   return (differences || (options.Strict && trayFailures)) ? 1 : 0;
 }
 
