@@ -36,6 +36,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,14 @@ const bool ShortMode = std::getenv("BRINDLEMOOR_BENCH_SHORT") != nullptr;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
+// This thread's processor time in ms: on a machine shared with other work it tells what a frame
+// costs better than the clock does (the software renderer draws on this thread alone).
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
 const Bench::LevelChoice& Largest() {
   static const Bench::LevelChoice choice = [] {
     Bench::LevelChoice c;
@@ -82,6 +91,10 @@ const Bench::LevelChoice& Largest() {
 }
 
 // ---- the level mid-play, in this process ----
+
+// The portrait 9:16 window of that width.
+int PortraitHeight(int width) { return width * 16 / 9; }
+std::string SizeLabel(int width) { return std::to_string(width) + "x" + std::to_string(PortraitHeight(width)); }
 
 // Units parked before the timing starts; the sanitized smoke run settles for one.
 int MidPlayParked() { return ShortMode ? 1 : 3; }
@@ -105,14 +118,15 @@ struct MidPlayGame {
   Bench::TempFolder Store;
   std::unique_ptr<Bench::BenchGame> Game;
 };
-std::unique_ptr<MidPlayGame> OpenMidPlay(benchmark::State& state, const Bench::LevelChoice& level, Backend backend) {
+std::unique_ptr<MidPlayGame> OpenMidPlay(benchmark::State& state, const Bench::LevelChoice& level, Backend backend,
+                                         int width = 540) {
   if (!level.Error.empty()) {
     state.SkipWithError(level.Error.c_str());
     return nullptr;
   }
   auto m = std::make_unique<MidPlayGame>();
   Bench::PrepareStore(m->Store.Path(), level.Group, level.Level);
-  m->Game = std::make_unique<Bench::BenchGame>(m->Store.Path(), backend);
+  m->Game = std::make_unique<Bench::BenchGame>(m->Store.Path(), backend, width, PortraitHeight(width));
   if (const std::string why = StartMidPlay(*m->Game, level); !why.empty()) {
     state.SkipWithError(why.c_str());
     return nullptr;
@@ -135,19 +149,22 @@ int FrameIterations() { return ShortMode ? 2 : 600; }
 void BM_GameFrame(benchmark::State& state) {
   const auto backend = static_cast<Backend>(state.range(0));
   const bool synced = state.range(1) != 0;
+  const int width = static_cast<int>(state.range(2));
   const Bench::LevelChoice& level = Largest();
-  const std::unique_ptr<MidPlayGame> midPlay = OpenMidPlay(state, level, backend);
+  const std::unique_ptr<MidPlayGame> midPlay = OpenMidPlay(state, level, backend, width);
   if (!midPlay) return;
   Bench::BenchGame& game = *midPlay->Game;
   game.App->SetReadBackEveryFrame(synced);
   game.Step();
 
-  double frameMs = 0, callbacksMs = 0, drawMs = 0, presentMs = 0;
+  double frameMs = 0, callbacksMs = 0, drawMs = 0, presentMs = 0, frameCpuMs = 0;
   int frame = 0, restarts = 0;
   for (auto _ : state) {
     RestartIfEnded(state, game, level, restarts);
     const auto t0 = Clock::now();
+    const double c0 = ThreadCpuMs();
     game.PlayFrame(frame++);
+    frameCpuMs += ThreadCpuMs() - c0;
     frameMs += Ms(t0, Clock::now());
     const Engine::FrameTimings& t = game.App->LastFrameTimings();
     callbacksMs += t.CallbacksMs;
@@ -162,13 +179,20 @@ void BM_GameFrame(benchmark::State& state) {
   Bench::Floor floor(game.App->Renderer());
   floor.Frame(synced);
   const auto f0 = Clock::now();
+  const double fc0 = ThreadCpuMs();
   for (int i = 0; i < frame; ++i) floor.Frame(synced);
+  const double floorCpuMs = (ThreadCpuMs() - fc0) / std::max(frame, 1);
   const double floorMs = Ms(f0, Clock::now()) / std::max(frame, 1);
 
   const double n = std::max(frame, 1);
   state.counters["frame_ms"] = frameMs / n;
   state.counters["floor_ms"] = floorMs;
   state.counters["ratio"] = floorMs > 0 ? frameMs / n / floorMs : 0.0;
+  state.counters["fps"] = frameMs > 0 ? 1000.0 * n / frameMs : 0.0;
+  // The same on this thread's processor time (meaningful for the software renderer only).
+  state.counters["frame_cpu_ms"] = frameCpuMs / n;
+  state.counters["floor_cpu_ms"] = floorCpuMs;
+  state.counters["cpu_ratio"] = floorCpuMs > 0 ? frameCpuMs / n / floorCpuMs : 0.0;
   state.counters["callbacks_ms"] = callbacksMs / n;
   state.counters["draw_ms"] = drawMs / n;
   state.counters["present_ms"] = presentMs / n;
@@ -178,11 +202,13 @@ void BM_GameFrame(benchmark::State& state) {
   // What the last frame drew, for whoever makes it cheaper.
   state.counters["world_items"] = stats.WorldItems;
   state.counters["world_calls"] = stats.GeometryCalls;
+  state.counters["exact_sprites"] = stats.ExactSprites;
   state.counters["ui_calls"] = stats.UiCalls;
-  state.SetLabel(game.App->RendererName() + ", " + level.Label());
+  state.SetLabel(game.App->RendererName() + ", " + SizeLabel(width) + ", " + level.Label());
 }
 BENCHMARK(BM_GameFrame)
-    ->ArgsProduct({benchmark::CreateDenseRange(Bench::Software, Bench::LastBackend, 1), {0, 1}})
+    ->ArgNames({"backend", "synced", "width"})
+    ->ArgsProduct({benchmark::CreateDenseRange(Bench::Software, Bench::LastBackend, 1), {0, 1}, {540, 720, 1080}})
     ->Iterations(FrameIterations())
     ->ComputeStatistics("min", Bench::Fastest)
     ->Unit(benchmark::kMillisecond);
@@ -312,8 +338,9 @@ double ToFirstFrame(const ChildRun& run) {
 
 void BM_StartUp(benchmark::State& state) {
   const int runs = ShortMode ? 1 : 9;
+  const int width = static_cast<int>(state.range(0));
   Bench::TempFolder data;
-  const std::vector<std::string> game = {BRINDLEMOOR_GAME_EXE, "--headless", "--frames", "1", "--size", "540x960",
+  const std::vector<std::string> game = {BRINDLEMOOR_GAME_EXE, "--headless", "--frames", "1", "--size", SizeLabel(width),
                                          "--data-dir", data.Path().string(), "--resources", BRINDLEMOOR_RESOURCE_DIR,
                                          "--time-first-frame"};
   for (auto _ : state) {
@@ -321,7 +348,7 @@ void BM_StartUp(benchmark::State& state) {
     double bareMs = inf, gameMs = inf, bareExitMs = inf, gameExitMs = inf;
     // Side by side, so both see the same machine.
     for (int i = 0; i < runs; ++i) {
-      const ChildRun b = RunChild({BRINDLEMOOR_BARE_EXE});
+      const ChildRun b = RunChild({BRINDLEMOOR_BARE_EXE, SizeLabel(width)});
       const ChildRun g = RunChild(game);
       if (!b.Error.empty() || !g.Error.empty()) {
         state.SkipWithError((b.Error + g.Error).c_str());
@@ -343,9 +370,11 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["game_exit_ms"] = gameExitMs;
     state.counters["bare_exit_ms"] = bareExitMs;
   }
-  state.SetLabel("to the first frame, fastest of " + std::to_string(runs) + ", first level of a fresh store");
+  state.SetLabel(SizeLabel(width) + ", to the first frame, fastest of " + std::to_string(runs) + ", first level of a fresh store");
 }
 BENCHMARK(BM_StartUp)
+    ->Arg(540)
+    ->Arg(1080)
     ->UseManualTime()
     ->Iterations(1)
     ->ComputeStatistics("min", Bench::Fastest)
@@ -362,6 +391,7 @@ ChildRun RunMeasured(std::vector<std::string> args, double& peakMb) {
 
 void BM_PeakMemory(benchmark::State& state) {
   const auto backend = static_cast<Backend>(state.range(0));
+  const int width = static_cast<int>(state.range(1));
   const Bench::LevelChoice& level = Largest();
   if (!level.Error.empty()) {
     state.SkipWithError(level.Error.c_str());
@@ -371,9 +401,10 @@ void BM_PeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     double playMb = 0, bareMb = 0;
     const ChildRun play = RunMeasured({BRINDLEMOOR_PLAYER_EXE, std::to_string(level.Group), std::to_string(level.Level),
-                                       std::to_string(frames), backend == Bench::Mesa ? "mesa" : "software"},
+                                       std::to_string(frames), backend == Bench::Mesa ? "mesa" : "software",
+                                       SizeLabel(width)},
                                       playMb);
-    const ChildRun bare = RunMeasured({BRINDLEMOOR_BARE_EXE}, bareMb);
+    const ChildRun bare = RunMeasured({BRINDLEMOOR_BARE_EXE, SizeLabel(width)}, bareMb);
     if (!play.Error.empty() || !bare.Error.empty()) {
       state.SkipWithError((play.Error + bare.Error).c_str());
       return;
@@ -385,10 +416,11 @@ void BM_PeakMemory(benchmark::State& state) {
                               "tint_cached"})
       state.counters[field] = Field(play.Output, field);
   }
-  state.SetLabel(std::to_string(frames) + " frames of " + level.Label());
+  state.SetLabel(std::to_string(frames) + " frames at " + SizeLabel(width) + " of " + level.Label());
 }
+// At the largest window: the atlas scale follows the window, so that is where memory is most.
 BENCHMARK(BM_PeakMemory)
-    ->DenseRange(Bench::Software, Bench::LastBackend, 1)
+    ->ArgsProduct({benchmark::CreateDenseRange(Bench::Software, Bench::LastBackend, 1), {1080}})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

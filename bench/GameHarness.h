@@ -1,6 +1,6 @@
 #pragma once
 // The whole game as the executable starts it (application, scene, the one bootstrap object),
-// headless at 540x960 with a fixed frame time, a fixed workers' seed and a settings store in a
+// headless (540x960 unless told) with a fixed frame time, a fixed workers' seed and a settings store in a
 // temporary folder, pressed only through injected clicks where a unit is drawn. Used by the
 // frame benchmarks and by the player the memory benchmark runs as a child process.
 
@@ -65,15 +65,15 @@ inline void PrepareStore(const std::filesystem::path& folder, int group, int lev
 
 class BenchGame {
 public:
-  BenchGame(const std::filesystem::path& storeFolder, Backend backend) {
+  BenchGame(const std::filesystem::path& storeFolder, Backend backend, int width = 540, int height = 960) {
     Engine::Screen::SetSafeAreaOverride(std::nullopt);
     Engine::Screen::SetSizeOverride(std::nullopt);
     Engine::ErrorBoundary::ResetCount();
     Presentation::AtlasRegistry::ResetInstance();
     Engine::ApplicationOptions ao;
     ao.Headless = true;
-    ao.Width = 540;
-    ao.Height = 960;
+    ao.Width = width;
+    ao.Height = height;
     ao.FixedDeltaTime = GameFrameTime;
     ao.DataDir = storeFolder;
     ao.ResourceRoot = BRINDLEMOOR_RESOURCE_DIR;
