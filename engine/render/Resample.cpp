@@ -15,15 +15,19 @@ struct Tap {
     float T;
 };
 
+// Samples stay inside the region's texels (its edge repeats, as a stretch of that rectangle alone
+// would), so a sprite never takes colour from its neighbour in the atlas.
 std::vector<Tap> Taps(float start, float length, int out, int size) {
     std::vector<Tap> taps(static_cast<std::size_t>(out));
+    const int first = std::clamp(static_cast<int>(std::floor(start)), 0, size - 1);
+    const int last = std::clamp(static_cast<int>(std::ceil(start + length)) - 1, first, size - 1);
     const float step = length / static_cast<float>(out);
     for (int i = 0; i < out; ++i) {
         // Texel centres: output texel i samples the source at its own centre.
         const float c = start + (static_cast<float>(i) + 0.5f) * step - 0.5f;
         const float f = std::floor(c);
         const int i0 = static_cast<int>(f);
-        taps[static_cast<std::size_t>(i)] = {std::clamp(i0, 0, size - 1), std::clamp(i0 + 1, 0, size - 1), c - f};
+        taps[static_cast<std::size_t>(i)] = {std::clamp(i0, first, last), std::clamp(i0 + 1, first, last), c - f};
     }
     return taps;
 }

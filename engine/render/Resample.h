@@ -12,7 +12,7 @@
 namespace Brindlemoor::Engine {
 
 // region: x, y, width, height in texels with y from the TOP row (it may start or end between
-// texels). Samples beyond the texture repeat its edge. nullptr when the source has no pixels or
+// texels). Samples beyond the region repeat its edge texels. nullptr when the source has no pixels or
 // the size is not positive. The result is marked opaque when every texel of it is.
 std::shared_ptr<Texture> ResampleRegion(const Texture& source, Rect region, int w, int h);
 

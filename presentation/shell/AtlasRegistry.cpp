@@ -157,6 +157,7 @@ void AtlasRegistry::PrefetchCurrentSet(bool deferredToo) {
 
 void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
   EnsureInitialized();
+  if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
   float chosen = 1.0f;
   std::map<std::string, Entry> entries;
   for (float set : ScaledSets) {
@@ -210,9 +211,12 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
     sliced->UnitSize = b.UnitSize;
     sliced->Border = ScaledBorder(border, b.PixelsPerUnit);
   }
-  for (auto& [atlasName, material] : _atlasMaterials) {
-    // A material made without its texture stays without.
-    if (material && material->MainTexture) material->MainTexture = GetAtlasTexture(atlasName);
+  // The new set's own materials (made when it was in use before) take its texture again; the
+  // other sets' keep theirs for the meshes built from them.
+  const std::string folder = AtlasFolder();
+  for (auto& [key, material] : _atlasMaterials) {
+    if (!material || !material->MainTexture || key.rfind(folder, 0) != 0) continue;
+    material->MainTexture = GetAtlasTexture(key.substr(folder.size()));
   }
   PrefetchCurrentSet(_deferredStarted);
 }
@@ -234,11 +238,14 @@ std::shared_ptr<Engine::Texture> AtlasRegistry::GetAtlasTexture(const std::strin
 
 Engine::Material* AtlasRegistry::GetAtlasUnlitMaterial(const std::string& atlasName) {
   EnsureInitialized();
-  if (auto it = _atlasMaterials.find(atlasName); it != _atlasMaterials.end() && it->second) return it->second.get();
+  // One material per atlas of each set: a mesh built from one set's texture coordinates keeps
+  // drawing that set's texture until it is built again (the views are, when the window changes).
+  const std::string key = AtlasFolder() + atlasName;
+  if (auto it = _atlasMaterials.find(key); it != _atlasMaterials.end() && it->second) return it->second.get();
   auto mat = std::make_unique<Engine::Material>(*_unlitSpriteMaterial);
   mat->MainTexture = GetAtlasTexture(atlasName);
   Engine::Material* raw = mat.get();
-  _atlasMaterials[atlasName] = std::move(mat);
+  _atlasMaterials[key] = std::move(mat);
   return raw;
 }
 

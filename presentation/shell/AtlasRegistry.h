@@ -54,6 +54,9 @@ public:
   // old set's textures are let go. Starts decoding the set's atlases in the background, the
   // workers' only once DecodeDeferredAtlases has been called.
   void UseScaleFor(float pixelsPerUnit);
+  // Tests and tools: draw from the set nearest this scale whatever the window (0: follow the
+  // window). Outlives ResetInstance.
+  static void ForceArtScale(float scale) { _forcedScale = scale; }
   // The fraction of the design size the art is drawn from now (1 until UseScaleFor).
   float ArtScale() const { return _scale; }
   // No worker is out before the first frame: their atlases (most of the art) decode after it.
@@ -88,6 +91,7 @@ private:
   std::string AtlasFolder() const;
   void PrefetchCurrentSet(bool deferredToo);
 
+  static inline float _forcedScale = 0.0f;
   std::map<std::string, Entry> _entries;
   // The manifest of the current smaller set; empty at the design size.
   std::map<std::string, Entry> _scaledEntries;
