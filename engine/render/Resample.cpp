@@ -42,6 +42,42 @@ std::shared_ptr<Texture> ResampleRegion(const Texture& source, Rect region, int 
     const std::vector<Tap> xs = Taps(region.X, region.Width, w, sw);
     const std::vector<Tap> ys = Taps(region.Y, region.Height, h, sh);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    // An opaque region (a background) needs no premultiplying: 8-bit weights in integers, as the
+    // renderers' own linear stretch does, several times faster than the general path.
+    bool regionOpaque = true;
+    for (int y = ys.front().I0; y <= ys.back().I1 && regionOpaque; ++y) {
+        const std::uint8_t* row = &px[static_cast<std::size_t>(y) * static_cast<std::size_t>(sw) * 4];
+        for (int x = xs.front().I0; x <= xs.back().I1; ++x) {
+            if (row[x * 4 + 3] != 255) {
+                regionOpaque = false;
+                break;
+            }
+        }
+    }
+    if (regionOpaque) {
+        std::vector<std::uint32_t> wx(xs.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) wx[i] = static_cast<std::uint32_t>(std::lround(xs[i].T * 256.0f));
+        for (int j = 0; j < h; ++j) {
+            const Tap ty = ys[static_cast<std::size_t>(j)];
+            const std::uint32_t wy = static_cast<std::uint32_t>(std::lround(ty.T * 256.0f));
+            const std::uint8_t* r0 = &px[static_cast<std::size_t>(ty.I0) * static_cast<std::size_t>(sw) * 4];
+            const std::uint8_t* r1 = &px[static_cast<std::size_t>(ty.I1) * static_cast<std::size_t>(sw) * 4];
+            std::uint8_t* o = &out[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) * 4];
+            for (int i = 0; i < w; ++i, o += 4) {
+                const Tap& tx = xs[static_cast<std::size_t>(i)];
+                const std::uint32_t b = wx[static_cast<std::size_t>(i)], a = 256 - b;
+                const std::uint8_t *p00 = r0 + tx.I0 * 4, *p01 = r0 + tx.I1 * 4, *p10 = r1 + tx.I0 * 4, *p11 = r1 + tx.I1 * 4;
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint32_t top = p00[k] * a + p01[k] * b, bottom = p10[k] * a + p11[k] * b;
+                    o[k] = static_cast<std::uint8_t>((top * (256 - wy) + bottom * wy + (1u << 15)) >> 16);
+                }
+                o[3] = 255;
+            }
+        }
+        auto texture = Texture::FromPixels(w, h, std::move(out));
+        if (texture) texture->SetOpaque(true);
+        return texture;
+    }
     bool opaque = true;
     auto texel = [&](int x, int y, float p[4]) {
         const std::uint8_t* t = &px[(static_cast<std::size_t>(y) * static_cast<std::size_t>(sw) + static_cast<std::size_t>(x)) * 4];

@@ -143,10 +143,14 @@ std::string AtlasRegistry::AtlasFolder() const {
 }
 
 void AtlasRegistry::PrefetchCurrentSet(bool deferredToo) {
-  // Decoding the atlases is most of start-up: they decode in the background, smallest first,
-  // while the level is set up.
   std::string folder = AtlasFolder();
   folder.pop_back();
+  PrefetchFolder(folder, deferredToo);
+}
+
+void AtlasRegistry::PrefetchFolder(const std::string& folder, bool deferredToo) {
+  // Decoding the atlases is most of start-up: they decode in the background, smallest first,
+  // while the level is set up.
   std::vector<std::string> now;
   for (const std::string& path : Engine::Resources::List(folder, ".png")) {
     const std::string name = path.substr(folder.size() + 1);
@@ -156,8 +160,23 @@ void AtlasRegistry::PrefetchCurrentSet(bool deferredToo) {
 }
 
 void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
-  EnsureInitialized();
   if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
+  // The set this window takes, when the build wrote it: its atlases start decoding before any
+  // manifest is read, which is most of what start-up waits for.
+  float wanted = 1.0f;
+  for (float set : ScaledSets) {
+    if (pixelsPerUnit <= set * ScaleSlack && Engine::Resources::Find(ScaledSetFolder(set) + "sprite_manifest", {".json"})) {
+      wanted = set;
+      break;
+    }
+  }
+  if (_scaleChosen && wanted == _scale) return;
+  if (!_scaleChosen) {
+    std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
+    if (folder.back() == '/') folder.pop_back();
+    PrefetchFolder(folder, _deferredStarted);
+  }
+  EnsureInitialized();
   float chosen = 1.0f;
   std::map<std::string, Entry> entries;
   for (float set : ScaledSets) {

@@ -90,6 +90,8 @@ private:
                Engine::Vector2& unitSize);
   std::string AtlasFolder() const;
   void PrefetchCurrentSet(bool deferredToo);
+  // folder: "Art/Atlases" or a set's; the workers' atlases too only when deferredToo.
+  void PrefetchFolder(const std::string& folder, bool deferredToo);
 
   static inline float _forcedScale = 0.0f;
   std::map<std::string, Entry> _entries;

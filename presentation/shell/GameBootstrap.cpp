@@ -57,9 +57,10 @@ void GameBootstrap::Awake() {
 void GameBootstrap::InitializeGame() {
   if (_session) return;
 
-  AtlasRegistry::Instance().EnsureInitialized();
-  // The art set for this window, chosen before anything asks for a sprite.
+  // The registry's materials and manifest, with the art set for this window chosen before
+  // anything asks for a sprite; its atlases start decoding before the manifests are read.
   AtlasRegistry::Instance().UseScaleFor(ScreenPixelsPerUnit(ComputePlayfieldLayout()));
+  AtlasRegistry::Instance().EnsureInitialized();
 
   if (const auto palette = Engine::Resources::LoadText("Config/palette")) Core::GamePalette::LoadFromJson(*palette);
 
