@@ -1,15 +1,18 @@
-// The whole game at 540x960, headless: the largest shipped level mid-play (units parked, workers
-// out), pressed as a player would.
+// The whole game headless: the largest shipped level mid-play (units parked, workers out),
+// pressed as a player would.
 //
-// - BM_GameFrame: whole frames (callbacks, world, HUD, present) on the software renderer and on
-//   Mesa's OpenGL through the offscreen driver, plain and synced (read back before the present),
-//   against the floor on the same renderer measured right after in the same run.
+// - BM_GameFrame: whole frames (callbacks, world, HUD, present) at 540x960, 720x1280 and
+//   1080x1920, on the software renderer and on Mesa's OpenGL through the offscreen driver, plain
+//   and synced (read back before the present), against the floor on the same renderer measured
+//   right after in the same run; also in this thread's processor time (frame_cpu_ms,
+//   cpu_ratio), which a busy machine disturbs far less than the clock (the software renderer
+//   draws on this thread alone), and how many sprites were copied unscaled (exact_sprites).
 // - BM_GameCallbacks: the game's own per-frame callbacks (every Update and LateUpdate) alone.
 // - BM_StartUp: from the spawn of the game run for one frame to its first frame shown (and to
 //   its exit), beside a bare SDL program that opens the same window and presents once; the
-//   fastest of several runs of each.
+//   fastest of several runs of each; at 540x960 and 1080x1920.
 // - BM_PeakMemory: peak resident memory of a child process playing the level for a minute of
-//   game time (3600 frames of 1/60 s), beside the bare program's.
+//   game time (3600 frames of 1/60 s) at 1080x1920, beside the bare program's.
 //
 // Figures come from a Release build (the ratios against the floor are the point, not the times):
 //   cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release -DBRINDLEMOOR_TESTS=OFF
@@ -18,19 +21,27 @@
 // With BRINDLEMOOR_BENCH_SHORT set (the smoke test under the sanitizers) everything is cut to a
 // few frames and one run.
 //
-// Measured 27 Dec 2026, Release, 15 cores shared with other builds (load 2 to 10), group 4
-// level 18 (712 blocks), 5 parked, about 95 workers out; fastest of 5 repetitions, ratios the
-// median of the repetitions' own:
-//   frame, software        11.0 ms, floor 0.88 ms: 11.7x  (synced 12.3 / 1.25 ms: 10.2x)
-//   frame, Mesa synced      8.1 ms, floor 3.36 ms:  2.5x  (plain: 3.9 ms, but the plain floor
-//                           returns before llvmpipe draws, 0.007 ms, so that ratio means nothing)
-//   callbacks              0.26 ms a frame (median 0.26, p99 0.47, worst 0.58)
-//   start-up               76 ms to the first frame, bare SDL program 9.4 ms: 8.3x
-//                          (to the exit: 151 ms and 10.8 ms)
-//   peak memory, software  138 MB (118 MB after the first frame), bare 9 MB; 522 blocks removed
-//   peak memory, Mesa      638 MB: llvmpipe's rasteriser threads, 263 MB with LP_NUM_THREADS=0
-// On the software renderer nearly all of a frame is the present (10.2 ms), where SDL runs the
-// batched draws; the draw calls themselves take 0.55 ms.
+// Measured 31 Dec 2026, Release, 15 cores shared with seven other builds (load 30 to 50, so the
+// clock times are two to four times a quiet machine's; the processor-time ratios hold better),
+// group 4 level 18 (712 blocks), 5 parked, about 95 workers out, one run each; the art drawn
+// from the set the window takes (0.5, 0.75, 1), the board still one mesh quad a block:
+//   frame, software, processor time  540: 9.2 ms, floor 1.42 ms: 6.5x (the clock: 12.4 ms, 80 fps)
+//                                    720: 13.0 ms, floor 3.46 ms: 3.8x (19.0 ms, 53 fps)
+//                                   1080: 25.9 ms, floor 8.31 ms: 3.1x (39.1 ms, 26 fps)
+//     the same run of the code before the art sets: 14.2 / 0.97 ms 14.6x, 19.6 / 3.20 ms 6.1x,
+//     37.7 / 8.99 ms 4.2x. Of the 9.2 ms at 540, about 5 ms is the board mesh (712 blocks and
+//     their shadows, each quad stretched by SDL); without it a frame is 3.95 ms, 3.0x.
+//   frame, Mesa synced (clock)       540: 28 to 39 ms, 2.2x to 4.1x; 720: 36 to 39 ms, 2.4x to
+//                                    2.9x; 1080: 111 ms, 2.6x (llvmpipe's threads compete with
+//                                    the machine's other work: these swing from run to run)
+//   start-up, fastest of 9           540: 231 ms, bare 17 ms: 13.5x; 1080: 421 ms, bare 32 ms:
+//                                    13.1x (the code before, same hour: 18.2x and 22.9x)
+//   peak memory, software, 1080      197 MB (75 MB after the first frame), bare 16 MB; before
+//                                    the art sets 152 MB (127 MB after the first frame): the
+//                                    atlases read on the CPU for resizing keep their pixels
+//   a real window under Xvfb on GL   266 MB peak for the same minute at 1080x1920
+// On the software renderer nearly all of a frame is the present, where SDL runs the batched
+// draws; sprites shown at another size than their texels' are resized once and copied.
 
 #include <benchmark/benchmark.h>
 

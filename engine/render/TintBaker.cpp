@@ -43,7 +43,7 @@ struct Cache {
     // Every worker layer and every resized sprite passes through here: a few thousand pictures
     // of the size they are shown at, and no more than Bytes of them.
     std::size_t Bound = 4096;
-    std::size_t ByteBound = std::size_t{48} << 20;
+    std::size_t ByteBound = std::size_t{32} << 20;
     std::size_t Bytes = 0;
     std::size_t Misses = 0;
     // Tables per colour triple: the few colours in use are looked up, not rebuilt per frame.

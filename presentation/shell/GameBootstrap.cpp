@@ -395,6 +395,8 @@ void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
       sr->Sprite = _bgMainSprite;
       return;
     }
+    // Screen-sized: only the renderer's copy is kept (the program has one renderer).
+    shown->DropPixelsAfterUpload();
     _bgShownSprite = Engine::Sprite::Create(std::move(shown), Engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
                                             {0.5f, 0.5f}, 1.0f);
     _bgShownSprite->Name = _bgMainSprite->Name;

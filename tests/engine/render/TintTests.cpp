@@ -101,7 +101,7 @@ TEST(EngineTint, BakesTakeTheSizeTheyAreShownAtAndKeepToTheirByteBound) {
     // 64, 64 and 72 bytes of bakes; room for 140 drops the least recent one.
     TintBaker::SetCacheByteBound(140);
     EXPECT_EQ(TintBaker::CacheSize(), 2u);
-    TintBaker::SetCacheByteBound(std::size_t{48} << 20);
+    TintBaker::SetCacheByteBound(std::size_t{32} << 20);
     TintBaker::ClearCache();
 }
 
