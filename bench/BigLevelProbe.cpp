@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   Bench::TempFolder store;
   Bench::PrepareStore(store.Path(), shippedGroup != 0 ? shippedGroup : 11, shippedGroup != 0 ? shippedLevel : 1);
   const Clock::time_point t0 = Clock::now();
-  Bench::BenchGame game(store.Path(), Bench::Software, shippedGroup != 0 ? root.Path() / "r" : root.Path());
+  Bench::BenchGame game(store.Path(), Bench::Software, 540, 960, shippedGroup != 0 ? root.Path() / "r" : root.Path());
   if (game.Boot == nullptr || game.Boot->Session() == nullptr) {
     std::printf("refused 1 message \"%s\"\n", Engine::ErrorBoundary::LastMessage().c_str());
     return 1;

@@ -1,15 +1,18 @@
-// The whole game at 540x960, headless: the largest shipped level mid-play (units parked, workers
-// out), pressed as a player would.
+// The whole game headless: the largest shipped level mid-play (units parked, workers out),
+// pressed as a player would.
 //
-// - BM_GameFrame: whole frames (callbacks, world, HUD, present) on the software renderer and on
-//   Mesa's OpenGL through the offscreen driver, plain and synced (read back before the present),
-//   against the floor on the same renderer measured right after in the same run.
+// - BM_GameFrame: whole frames (callbacks, world, HUD, present) at 540x960, 720x1280 and
+//   1080x1920, on the software renderer and on Mesa's OpenGL through the offscreen driver, plain
+//   and synced (read back before the present), against the floor on the same renderer measured
+//   right after in the same run; also in this thread's processor time (frame_cpu_ms,
+//   cpu_ratio), which a busy machine disturbs far less than the clock (the software renderer
+//   draws on this thread alone), and how many sprites were copied unscaled (exact_sprites).
 // - BM_GameCallbacks: the game's own per-frame callbacks (every Update and LateUpdate) alone.
 // - BM_StartUp: from the spawn of the game run for one frame to its first frame shown (and to
 //   its exit), beside a bare SDL program that opens the same window and presents once; the
-//   fastest of several runs of each.
+//   fastest of several runs of each; at 540x960 and 1080x1920.
 // - BM_PeakMemory: peak resident memory of a child process playing the level for a minute of
-//   game time (3600 frames of 1/60 s), beside the bare program's.
+//   game time (3600 frames of 1/60 s) at 1080x1920, beside the bare program's.
 //
 // Figures come from a Release build (the ratios against the floor are the point, not the times):
 //   cmake -S . -B build/rel -DCMAKE_BUILD_TYPE=Release -DBRINDLEMOOR_TESTS=OFF
@@ -18,24 +21,33 @@
 // With BRINDLEMOOR_BENCH_SHORT set (the smoke test under the sanitizers) everything is cut to a
 // few frames and one run.
 //
-// Measured 27 Dec 2026, Release, 15 cores shared with other builds (load 2 to 10), group 4
-// level 18 (712 blocks), 5 parked, about 95 workers out; fastest of 5 repetitions, ratios the
-// median of the repetitions' own:
-//   frame, software        11.0 ms, floor 0.88 ms: 11.7x  (synced 12.3 / 1.25 ms: 10.2x)
-//   frame, Mesa synced      8.1 ms, floor 3.36 ms:  2.5x  (plain: 3.9 ms, but the plain floor
-//                           returns before llvmpipe draws, 0.007 ms, so that ratio means nothing)
-//   callbacks              0.26 ms a frame (median 0.26, p99 0.47, worst 0.58)
-//   start-up               76 ms to the first frame, bare SDL program 9.4 ms: 8.3x
-//                          (to the exit: 151 ms and 10.8 ms)
-//   peak memory, software  138 MB (118 MB after the first frame), bare 9 MB; 522 blocks removed
-//   peak memory, Mesa      638 MB: llvmpipe's rasteriser threads, 263 MB with LP_NUM_THREADS=0
-// On the software renderer nearly all of a frame is the present (10.2 ms), where SDL runs the
-// batched draws; the draw calls themselves take 0.55 ms.
+// Measured 31 Dec 2026, Release, 15 cores shared with seven other builds (load 30 to 50, so the
+// clock times are two to four times a quiet machine's; the processor-time ratios hold better),
+// group 4 level 18 (712 blocks), 5 parked, about 95 workers out, one run each; the art drawn
+// from the set the window takes (0.5, 0.75, 1), the board still one mesh quad a block:
+//   frame, software, processor time  540: 9.2 ms, floor 1.42 ms: 6.5x (the clock: 12.4 ms, 80 fps)
+//                                    720: 13.0 ms, floor 3.46 ms: 3.8x (19.0 ms, 53 fps)
+//                                   1080: 25.9 ms, floor 8.31 ms: 3.1x (39.1 ms, 26 fps)
+//     the same run of the code before the art sets: 14.2 / 0.97 ms 14.6x, 19.6 / 3.20 ms 6.1x,
+//     37.7 / 8.99 ms 4.2x. Of the 9.2 ms at 540, about 5 ms is the board mesh (712 blocks and
+//     their shadows, each quad stretched by SDL); without it a frame is 3.95 ms, 3.0x.
+//   frame, Mesa synced (clock)       540: 28 to 39 ms, 2.2x to 4.1x; 720: 36 to 39 ms, 2.4x to
+//                                    2.9x; 1080: 111 ms, 2.6x (llvmpipe's threads compete with
+//                                    the machine's other work: these swing from run to run)
+//   start-up, fastest of 9           540: 231 ms, bare 17 ms: 13.5x; 1080: 421 ms, bare 32 ms:
+//                                    13.1x (the code before, same hour: 18.2x and 22.9x)
+//   peak memory, software, 1080      197 MB (75 MB after the first frame), bare 16 MB; before
+//                                    the art sets 152 MB (127 MB after the first frame): the
+//                                    atlases read on the CPU for resizing keep their pixels
+//   a real window under Xvfb on GL   266 MB peak for the same minute at 1080x1920
+// On the software renderer nearly all of a frame is the present, where SDL runs the batched
+// draws; sprites shown at another size than their texels' are resized once and copied.
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +79,14 @@ const bool ShortMode = std::getenv("BRINDLEMOOR_BENCH_SHORT") != nullptr;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
+// This thread's processor time in ms: on a machine shared with other work it tells what a frame
+// costs better than the clock does (the software renderer draws on this thread alone).
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
 const Bench::LevelChoice& Largest() {
   static const Bench::LevelChoice choice = [] {
     Bench::LevelChoice c;
@@ -82,6 +102,10 @@ const Bench::LevelChoice& Largest() {
 }
 
 // ---- the level mid-play, in this process ----
+
+// The portrait 9:16 window of that width.
+int PortraitHeight(int width) { return width * 16 / 9; }
+std::string SizeLabel(int width) { return std::to_string(width) + "x" + std::to_string(PortraitHeight(width)); }
 
 // Units parked before the timing starts; the sanitized smoke run settles for one.
 int MidPlayParked() { return ShortMode ? 1 : 3; }
@@ -105,14 +129,15 @@ struct MidPlayGame {
   Bench::TempFolder Store;
   std::unique_ptr<Bench::BenchGame> Game;
 };
-std::unique_ptr<MidPlayGame> OpenMidPlay(benchmark::State& state, const Bench::LevelChoice& level, Backend backend) {
+std::unique_ptr<MidPlayGame> OpenMidPlay(benchmark::State& state, const Bench::LevelChoice& level, Backend backend,
+                                         int width = 540) {
   if (!level.Error.empty()) {
     state.SkipWithError(level.Error.c_str());
     return nullptr;
   }
   auto m = std::make_unique<MidPlayGame>();
   Bench::PrepareStore(m->Store.Path(), level.Group, level.Level);
-  m->Game = std::make_unique<Bench::BenchGame>(m->Store.Path(), backend);
+  m->Game = std::make_unique<Bench::BenchGame>(m->Store.Path(), backend, width, PortraitHeight(width));
   if (const std::string why = StartMidPlay(*m->Game, level); !why.empty()) {
     state.SkipWithError(why.c_str());
     return nullptr;
@@ -135,19 +160,22 @@ int FrameIterations() { return ShortMode ? 2 : 600; }
 void BM_GameFrame(benchmark::State& state) {
   const auto backend = static_cast<Backend>(state.range(0));
   const bool synced = state.range(1) != 0;
+  const int width = static_cast<int>(state.range(2));
   const Bench::LevelChoice& level = Largest();
-  const std::unique_ptr<MidPlayGame> midPlay = OpenMidPlay(state, level, backend);
+  const std::unique_ptr<MidPlayGame> midPlay = OpenMidPlay(state, level, backend, width);
   if (!midPlay) return;
   Bench::BenchGame& game = *midPlay->Game;
   game.App->SetReadBackEveryFrame(synced);
   game.Step();
 
-  double frameMs = 0, callbacksMs = 0, drawMs = 0, presentMs = 0;
+  double frameMs = 0, callbacksMs = 0, drawMs = 0, presentMs = 0, frameCpuMs = 0;
   int frame = 0, restarts = 0;
   for (auto _ : state) {
     RestartIfEnded(state, game, level, restarts);
     const auto t0 = Clock::now();
+    const double c0 = ThreadCpuMs();
     game.PlayFrame(frame++);
+    frameCpuMs += ThreadCpuMs() - c0;
     frameMs += Ms(t0, Clock::now());
     const Engine::FrameTimings& t = game.App->LastFrameTimings();
     callbacksMs += t.CallbacksMs;
@@ -162,13 +190,20 @@ void BM_GameFrame(benchmark::State& state) {
   Bench::Floor floor(game.App->Renderer());
   floor.Frame(synced);
   const auto f0 = Clock::now();
+  const double fc0 = ThreadCpuMs();
   for (int i = 0; i < frame; ++i) floor.Frame(synced);
+  const double floorCpuMs = (ThreadCpuMs() - fc0) / std::max(frame, 1);
   const double floorMs = Ms(f0, Clock::now()) / std::max(frame, 1);
 
   const double n = std::max(frame, 1);
   state.counters["frame_ms"] = frameMs / n;
   state.counters["floor_ms"] = floorMs;
   state.counters["ratio"] = floorMs > 0 ? frameMs / n / floorMs : 0.0;
+  state.counters["fps"] = frameMs > 0 ? 1000.0 * n / frameMs : 0.0;
+  // The same on this thread's processor time (meaningful for the software renderer only).
+  state.counters["frame_cpu_ms"] = frameCpuMs / n;
+  state.counters["floor_cpu_ms"] = floorCpuMs;
+  state.counters["cpu_ratio"] = floorCpuMs > 0 ? frameCpuMs / n / floorCpuMs : 0.0;
   state.counters["callbacks_ms"] = callbacksMs / n;
   state.counters["draw_ms"] = drawMs / n;
   state.counters["present_ms"] = presentMs / n;
@@ -178,11 +213,13 @@ void BM_GameFrame(benchmark::State& state) {
   // What the last frame drew, for whoever makes it cheaper.
   state.counters["world_items"] = stats.WorldItems;
   state.counters["world_calls"] = stats.GeometryCalls;
+  state.counters["exact_sprites"] = stats.ExactSprites;
   state.counters["ui_calls"] = stats.UiCalls;
-  state.SetLabel(game.App->RendererName() + ", " + level.Label());
+  state.SetLabel(game.App->RendererName() + ", " + SizeLabel(width) + ", " + level.Label());
 }
 BENCHMARK(BM_GameFrame)
-    ->ArgsProduct({benchmark::CreateDenseRange(Bench::Software, Bench::LastBackend, 1), {0, 1}})
+    ->ArgNames({"backend", "synced", "width"})
+    ->ArgsProduct({benchmark::CreateDenseRange(Bench::Software, Bench::LastBackend, 1), {0, 1}, {540, 720, 1080}})
     ->Iterations(FrameIterations())
     ->ComputeStatistics("min", Bench::Fastest)
     ->Unit(benchmark::kMillisecond);
@@ -312,8 +349,9 @@ double ToFirstFrame(const ChildRun& run) {
 
 void BM_StartUp(benchmark::State& state) {
   const int runs = ShortMode ? 1 : 9;
+  const int width = static_cast<int>(state.range(0));
   Bench::TempFolder data;
-  const std::vector<std::string> game = {BRINDLEMOOR_GAME_EXE, "--headless", "--frames", "1", "--size", "540x960",
+  const std::vector<std::string> game = {BRINDLEMOOR_GAME_EXE, "--headless", "--frames", "1", "--size", SizeLabel(width),
                                          "--data-dir", data.Path().string(), "--resources", BRINDLEMOOR_RESOURCE_DIR,
                                          "--time-first-frame"};
   for (auto _ : state) {
@@ -321,7 +359,7 @@ void BM_StartUp(benchmark::State& state) {
     double bareMs = inf, gameMs = inf, bareExitMs = inf, gameExitMs = inf;
     // Side by side, so both see the same machine.
     for (int i = 0; i < runs; ++i) {
-      const ChildRun b = RunChild({BRINDLEMOOR_BARE_EXE});
+      const ChildRun b = RunChild({BRINDLEMOOR_BARE_EXE, SizeLabel(width)});
       const ChildRun g = RunChild(game);
       if (!b.Error.empty() || !g.Error.empty()) {
         state.SkipWithError((b.Error + g.Error).c_str());
@@ -343,9 +381,11 @@ void BM_StartUp(benchmark::State& state) {
     state.counters["game_exit_ms"] = gameExitMs;
     state.counters["bare_exit_ms"] = bareExitMs;
   }
-  state.SetLabel("to the first frame, fastest of " + std::to_string(runs) + ", first level of a fresh store");
+  state.SetLabel(SizeLabel(width) + ", to the first frame, fastest of " + std::to_string(runs) + ", first level of a fresh store");
 }
 BENCHMARK(BM_StartUp)
+    ->Arg(540)
+    ->Arg(1080)
     ->UseManualTime()
     ->Iterations(1)
     ->ComputeStatistics("min", Bench::Fastest)
@@ -362,6 +402,7 @@ ChildRun RunMeasured(std::vector<std::string> args, double& peakMb) {
 
 void BM_PeakMemory(benchmark::State& state) {
   const auto backend = static_cast<Backend>(state.range(0));
+  const int width = static_cast<int>(state.range(1));
   const Bench::LevelChoice& level = Largest();
   if (!level.Error.empty()) {
     state.SkipWithError(level.Error.c_str());
@@ -371,9 +412,10 @@ void BM_PeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     double playMb = 0, bareMb = 0;
     const ChildRun play = RunMeasured({BRINDLEMOOR_PLAYER_EXE, std::to_string(level.Group), std::to_string(level.Level),
-                                       std::to_string(frames), backend == Bench::Mesa ? "mesa" : "software"},
+                                       std::to_string(frames), backend == Bench::Mesa ? "mesa" : "software",
+                                       SizeLabel(width)},
                                       playMb);
-    const ChildRun bare = RunMeasured({BRINDLEMOOR_BARE_EXE}, bareMb);
+    const ChildRun bare = RunMeasured({BRINDLEMOOR_BARE_EXE, SizeLabel(width)}, bareMb);
     if (!play.Error.empty() || !bare.Error.empty()) {
       state.SkipWithError((play.Error + bare.Error).c_str());
       return;
@@ -385,10 +427,11 @@ void BM_PeakMemory(benchmark::State& state) {
                               "tint_cached"})
       state.counters[field] = Field(play.Output, field);
   }
-  state.SetLabel(std::to_string(frames) + " frames of " + level.Label());
+  state.SetLabel(std::to_string(frames) + " frames at " + SizeLabel(width) + " of " + level.Label());
 }
+// At the largest window: the atlas scale follows the window, so that is where memory is most.
 BENCHMARK(BM_PeakMemory)
-    ->DenseRange(Bench::Software, Bench::LastBackend, 1)
+    ->ArgsProduct({benchmark::CreateDenseRange(Bench::Software, Bench::LastBackend, 1), {1080}})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
 #pragma once
 // The whole game as the executable starts it (application, scene, the one bootstrap object),
-// headless at 540x960 with a fixed frame time, a fixed workers' seed and a settings store in a
+// headless (540x960 unless told) with a fixed frame time, a fixed workers' seed and a settings store in a
 // temporary folder, pressed only through injected clicks where a unit is drawn. Used by the
 // frame benchmarks and by the player the memory benchmark runs as a child process.
 
@@ -66,15 +66,16 @@ inline void PrepareStore(const std::filesystem::path& folder, int group, int lev
 class BenchGame {
 public:
   // resourceRoot empty: the built resources.
-  BenchGame(const std::filesystem::path& storeFolder, Backend backend, const std::filesystem::path& resourceRoot = {}) {
+  BenchGame(const std::filesystem::path& storeFolder, Backend backend, int width = 540, int height = 960,
+            const std::filesystem::path& resourceRoot = {}) {
     Engine::Screen::SetSafeAreaOverride(std::nullopt);
     Engine::Screen::SetSizeOverride(std::nullopt);
     Engine::ErrorBoundary::ResetCount();
     Presentation::AtlasRegistry::ResetInstance();
     Engine::ApplicationOptions ao;
     ao.Headless = true;
-    ao.Width = 540;
-    ao.Height = 960;
+    ao.Width = width;
+    ao.Height = height;
     ao.FixedDeltaTime = GameFrameTime;
     ao.DataDir = storeFolder;
     ao.ResourceRoot = resourceRoot.empty() ? std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR) : resourceRoot;

@@ -2,7 +2,7 @@
 // the game's alone: starts the stored level, presses units as a player would for the given
 // number of frames (starting the level again whenever it ends) and prints what happened.
 //
-//   brindlemoor_bench_play GROUP LEVEL FRAMES [software|mesa]
+//   brindlemoor_bench_play GROUP LEVEL FRAMES [software|mesa] [WIDTHxHEIGHT]
 //
 // Prints "blocks_removed N presses N parked_max N workers_max N restarts N errors N
 // start_peak_mb N tint_bakes N tint_cached N": the peak after the first frame shows what the
@@ -24,13 +24,18 @@ using namespace Brindlemoor;
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s GROUP LEVEL FRAMES [software|mesa]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s GROUP LEVEL FRAMES [software|mesa] [WIDTHxHEIGHT]\n", argv[0]);
     return 2;
   }
   const int group = std::atoi(argv[1]);
   const int level = std::atoi(argv[2]);
   const int frames = std::atoi(argv[3]);
   const Bench::Backend backend = argc > 4 && std::string(argv[4]) == "mesa" ? Bench::Mesa : Bench::Software;
+  int width = 540, height = 960;
+  if (argc > 5 && (std::sscanf(argv[5], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)) {
+    std::fprintf(stderr, "player: size %s is not WIDTHxHEIGHT\n", argv[5]);
+    return 2;
+  }
 
   Bench::TempFolder store;
   Bench::PrepareStore(store.Path(), group, level);
@@ -38,7 +43,7 @@ int main(int argc, char** argv) {
   double startPeakMb = 0;
   std::size_t bakes = 0, cached = 0;
   {
-    Bench::BenchGame game(store.Path(), backend);
+    Bench::BenchGame game(store.Path(), backend, width, height);
     if (!game.Ok()) {
       std::fprintf(stderr, "player: the game did not start\n");
       return 1;

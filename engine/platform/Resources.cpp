@@ -123,6 +123,12 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     return texture;
 }
 
+void Resources::ForgetTexture(const std::string& path) {
+    S().Textures.erase(path);
+    // A decode under way finishes on its thread; its result then goes with the last holder.
+    S().Pending.erase(path);
+}
+
 std::vector<std::string> Resources::List(const std::string& folder, const std::string& extension) {
     std::vector<std::string> found;
     if (!SafeRelative(folder)) return found;

@@ -49,6 +49,9 @@ public:
     // Starts decoding these textures on background threads, smallest file first, so that a
     // later LoadTexture finds them ready or waits for that one alone. Unknown paths are skipped.
     static void PrefetchTextures(const std::vector<std::string>& paths);
+    // Drops a texture from the cache (decoded, or still on its way), so its memory goes once
+    // nobody else holds it; the next LoadTexture reads the file again.
+    static void ForgetTexture(const std::string& path);
     // The resource paths (without extension, sorted) of the files with this extension directly
     // in a folder below the root; empty when there is no such folder.
     static std::vector<std::string> List(const std::string& folder, const std::string& extension);

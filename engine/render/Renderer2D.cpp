@@ -36,10 +36,12 @@ class Batcher {
 public:
     explicit Batcher(SDL_Renderer* r) : _renderer(r) {}
 
-    void Use(SDL_Texture* texture, int* counter) {
-        if (texture != _texture || counter != _counter) Flush();
+    // An opaque picture drawn with full colour goes without blending: a plain copy.
+    void Use(SDL_Texture* texture, int* counter, bool blend = true) {
+        if (texture != _texture || counter != _counter || blend != _blend) Flush();
         _texture = texture;
         _counter = counter;
+        _blend = blend;
     }
     std::uint32_t Base() const { return static_cast<std::uint32_t>(_vertices.size()); }
     void Add(const Vertex& v) { _vertices.push_back(v); }
@@ -50,6 +52,7 @@ public:
     }
     void Flush() {
         if (!_indices.empty()) {
+            if (_texture != nullptr) SDL_SetTextureBlendMode(_texture, _blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
             SDL_RenderGeometryRaw(_renderer, _texture, &_vertices[0].X, sizeof(Vertex), &_vertices[0].C, sizeof(Vertex),
                                   &_vertices[0].U, sizeof(Vertex), static_cast<int>(_vertices.size()), _indices.data(),
                                   static_cast<int>(_indices.size()), 4);
@@ -63,6 +66,7 @@ private:
     SDL_Renderer* _renderer;
     SDL_Texture* _texture = nullptr;
     int* _counter = nullptr;
+    bool _blend = true;
     std::vector<Vertex> _vertices;
     std::vector<std::uint32_t> _indices;
 };
@@ -97,35 +101,39 @@ bool WholeTexels(float u0, float v0, float u1, float v1, float texW, float texH)
     return whole(x0) && whole(x1) && whole(y0) && whole(y1) && std::fabs(x1 - x0) >= 1.0f && std::fabs(y1 - y0) >= 1.0f;
 }
 
+// A sprite shown at exactly its texels' size is moved onto whole pixels, so that its corners
+// are exactly its texels apart: SDL's software renderer then copies it unscaled (it truncates
+// position and size separately, and a width a hair short of the texels' is a stretch). Only
+// upright quads within slack pixels of the texels' size: float noise, or a resized picture's
+// rounding.
+bool SnapToTexels(Vertex* q, const GameObject::WorldTransform& world, float texelsW, float texelsH, float slack) {
+    if (world.B != 0.0f || world.C != 0.0f) return false;
+    const float texW = std::round(texelsW), texH = std::round(texelsH);
+    if (texW < 1.0f || texH < 1.0f || std::fabs(texW - texelsW) > 0.01f || std::fabs(texH - texelsH) > 0.01f) return false;
+    float x0 = q[0].X, x1 = q[0].X, y0 = q[0].Y, y1 = q[0].Y;
+    for (int k = 1; k < 4; ++k) {
+        x0 = std::min(x0, q[k].X), x1 = std::max(x1, q[k].X);
+        y0 = std::min(y0, q[k].Y), y1 = std::max(y1, q[k].Y);
+    }
+    if (std::fabs((x1 - x0) - texW) > slack || std::fabs((y1 - y0) - texH) > slack) return false;
+    const float left = std::round(x0), top = std::round(y0);
+    const float midX = (x0 + x1) * 0.5f, midY = (y0 + y1) * 0.5f;
+    for (int k = 0; k < 4; ++k) {
+        q[k].X = q[k].X < midX ? left : left + texW;
+        q[k].Y = q[k].Y < midY ? top : top + texH;
+    }
+    return true;
+}
+
+// Sprites shown at another size than their texels' are resized once into a picture of the shown
+// size (cached with the tint bakes) on renderers that scale on the CPU; past this size a sprite
+// is left to the renderer.
+constexpr float MaxResizedSide = 512.0f;
+
 void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, const GameObject::WorldTransform& world,
-                SDL_Renderer* renderer, std::vector<std::shared_ptr<Texture>>& keepAlive) {
+                SDL_Renderer* renderer, bool resizeOnCpu, std::vector<std::shared_ptr<Texture>>& keepAlive) {
     const Sprite& sp = *sr.Sprite;
     Texture* tex = sp.Texture.get();
-    float u0, u1, vTop, vBottom;
-    const float tw = static_cast<float>(tex->Width());
-    const float th = static_cast<float>(tex->Height());
-    if (sr.Material != nullptr && sr.Material->IsTint()) {
-        // A property nobody set has no effect (zero strength).
-        const Color neutral{1, 1, 1, 0};
-        auto baked = TintBaker::Bake(sp, sr.EffectiveColor("_SoftColor", neutral), sr.EffectiveColor("_SoftColor2", neutral),
-                                     sr.EffectiveColor("_MulColor", neutral));
-        if (baked) {
-            keepAlive.push_back(baked);
-            tex = baked.get();
-            u0 = 0, u1 = 1, vTop = 0, vBottom = 1;
-        } else {
-            u0 = sp.TextureRect.X / tw, u1 = (sp.TextureRect.X + sp.TextureRect.Width) / tw;
-            vTop = (th - sp.TextureRect.Y - sp.TextureRect.Height) / th, vBottom = (th - sp.TextureRect.Y) / th;
-        }
-    } else {
-        u0 = sp.TextureRect.X / tw, u1 = (sp.TextureRect.X + sp.TextureRect.Width) / tw;
-        vTop = (th - sp.TextureRect.Y - sp.TextureRect.Height) / th, vBottom = (th - sp.TextureRect.Y) / th;
-    }
-    if (sr.FlipX) std::swap(u0, u1);
-    if (sr.FlipY) std::swap(vTop, vBottom);
-    SDL_Texture* native = tex->Native(renderer);
-    if (native == nullptr) return;
-    b.Use(native, &g_stats.GeometryCalls);
 
     const Vector2 size = sp.WorldSize();
     const float x0 = -sp.Pivot.X * size.X, x1 = x0 + size.X;
@@ -134,13 +142,55 @@ void DrawSprite(Batcher& b, const View& view, SpriteRenderer& sr, const GameObje
     const Vector3 p10 = world.Apply({x1, y0, 0});
     const Vector3 p11 = world.Apply({x1, y1, 0});
     const Vector3 p01 = world.Apply({x0, y1, 0});
-    const SDL_Color c = ToSdl(sr.Color);
-    const std::uint32_t base = b.Base();
     Vertex q[4];
     view.Map(p01.X, p01.Y, q[0].X, q[0].Y);
     view.Map(p11.X, p11.Y, q[1].X, q[1].Y);
     view.Map(p10.X, p10.Y, q[2].X, q[2].Y);
     view.Map(p00.X, p00.Y, q[3].X, q[3].Y);
+
+    // The size on screen, for an upright quad; 0 when it is the texels' own or left to the renderer.
+    int shownW = 0, shownH = 0;
+    if (resizeOnCpu && world.B == 0.0f && world.C == 0.0f) {
+        const float sw = std::fabs(q[1].X - q[0].X), sh = std::fabs(q[3].Y - q[0].Y);
+        const bool asTexels = std::fabs(sw - sp.TextureRect.Width) <= 0.1f && std::fabs(sh - sp.TextureRect.Height) <= 0.1f;
+        if (!asTexels && sw >= 1.0f && sh >= 1.0f && sw <= MaxResizedSide && sh <= MaxResizedSide) {
+            shownW = static_cast<int>(std::lround(sw));
+            shownH = static_cast<int>(std::lround(sh));
+        }
+    }
+
+    float u0, u1, vTop, vBottom;
+    const float tw = static_cast<float>(tex->Width());
+    const float th = static_cast<float>(tex->Height());
+    const bool tint = sr.Material != nullptr && sr.Material->IsTint();
+    std::shared_ptr<Texture> baked;
+    // A property nobody set has no effect (zero strength).
+    const Color neutral{1, 1, 1, 0};
+    if (tint) {
+        baked = TintBaker::Bake(sp, sr.EffectiveColor("_SoftColor", neutral), sr.EffectiveColor("_SoftColor2", neutral),
+                                sr.EffectiveColor("_MulColor", neutral), shownW, shownH);
+    } else if (shownW > 0) {
+        baked = TintBaker::Bake(sp, neutral, neutral, neutral, shownW, shownH);
+    }
+    if (baked) {
+        keepAlive.push_back(baked);
+        tex = baked.get();
+        u0 = 0, u1 = 1, vTop = 0, vBottom = 1;
+    } else {
+        u0 = sp.TextureRect.X / tw, u1 = (sp.TextureRect.X + sp.TextureRect.Width) / tw;
+        vTop = (th - sp.TextureRect.Y - sp.TextureRect.Height) / th, vBottom = (th - sp.TextureRect.Y) / th;
+    }
+    if (sr.FlipX) std::swap(u0, u1);
+    if (sr.FlipY) std::swap(vTop, vBottom);
+    SDL_Texture* native = tex->Native(renderer);
+    if (native == nullptr) return;
+    const SDL_Color c = ToSdl(sr.Color);
+    b.Use(native, &g_stats.GeometryCalls, !(tex->Opaque() && c.a == 255));
+    const std::uint32_t base = b.Base();
+    if (SnapToTexels(q, world, std::fabs(u1 - u0) * static_cast<float>(tex->Width()),
+                     std::fabs(vBottom - vTop) * static_cast<float>(tex->Height()), shownW > 0 ? 0.51f : 0.1f)) {
+        ++g_stats.ExactSprites;
+    }
     q[0].U = u0, q[0].V = vTop, q[1].U = u1, q[1].V = vTop, q[2].U = u1, q[2].V = vBottom, q[3].U = u0, q[3].V = vBottom;
     // Top-left first lets the software renderer copy an upright sprite as a rectangle; a texture
     // window off the texel grid must not take that path.
@@ -282,12 +332,15 @@ void DrawWorld(Scene& scene, SDL_Renderer* renderer, Batcher& b) {
         if (a.Z != x.Z) return a.Z > x.Z;  // farther first
         return a.Creation < x.Creation;
     });
+    // GPU renderers scale for free and batch better without a picture per sprite.
+    SDL_RendererInfo info{};
+    const bool resizeOnCpu = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     std::vector<std::shared_ptr<Texture>> keepAlive;
     for (const Item& it : items) {
         if (it.IsMesh) {
             DrawMesh(b, view, *static_cast<MeshRenderer*>(it.What), it.World, renderer);
         } else {
-            DrawSprite(b, view, *static_cast<SpriteRenderer*>(it.What), it.World, renderer, keepAlive);
+            DrawSprite(b, view, *static_cast<SpriteRenderer*>(it.What), it.World, renderer, resizeOnCpu, keepAlive);
         }
     }
     b.Flush();

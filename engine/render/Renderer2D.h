@@ -19,6 +19,7 @@ struct RenderStats {
     int GeometryCalls = 0;   // SDL_RenderGeometry calls for the world
     int UiCalls = 0;         // draw calls of the canvases
     int TextRenders = 0;     // text textures rasterised this frame (cache misses)
+    int ExactSprites = 0;    // world sprites shown at exactly their texels' size (copied unscaled)
 };
 
 class Renderer2D {

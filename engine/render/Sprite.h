@@ -23,9 +23,15 @@ public:
     float PixelsPerUnit = 100.0f;
     Vector4 Border{};
     std::string Name;
+    // The size in world units when it is not texels / PixelsPerUnit: art drawn at a fraction of
+    // its size keeps the size it was drawn for, though its texels were rounded. Zero: none.
+    Vector2 UnitSize{};
 
-    // Size in world units (texels / PixelsPerUnit).
-    Vector2 WorldSize() const { return {TextureRect.Width / PixelsPerUnit, TextureRect.Height / PixelsPerUnit}; }
+    // Size in world units (UnitSize when given, else texels / PixelsPerUnit).
+    Vector2 WorldSize() const {
+        if (UnitSize.X > 0.0f && UnitSize.Y > 0.0f) return UnitSize;
+        return {TextureRect.Width / PixelsPerUnit, TextureRect.Height / PixelsPerUnit};
+    }
     bool HasBorder() const { return Border.X > 0 || Border.Y > 0 || Border.Z > 0 || Border.W > 0; }
     // Texture coordinates 0..1 of the rectangle, v counted from the bottom.
     Rect UvRect() const;

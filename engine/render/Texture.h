@@ -65,6 +65,9 @@ public:
     // For pictures that are cheap to make again (tint bakes): the memory copy goes once the
     // renderer has one. Such a texture draws only on the renderer it was first drawn with.
     void DropPixelsAfterUpload() { _dropAfterUpload = true; }
+    // Every texel opaque, as its maker knows: drawn with full colour it is copied, not blended.
+    void SetOpaque(bool opaque) { _opaque = opaque; }
+    bool Opaque() const { return _opaque; }
 
     // Engine use: the renderer's copy, made on first call for that renderer.
     SDL_Texture* Native(SDL_Renderer* renderer);
@@ -84,6 +87,7 @@ private:
     mutable SDL_Surface* _surface = nullptr;
     std::filesystem::path _source;
     bool _dropAfterUpload = false;
+    bool _opaque = false;
     // Set once the pixels were asked for: kept from then on.
     mutable bool _keepPixels = false;
     std::uint64_t _id = 0;

@@ -1,6 +1,7 @@
 #include "engine/render/TintBaker.h"
 
 #include "engine/render/Renderer2D.h"
+#include "engine/render/Resample.h"
 
 #include <bit>
 #include <cmath>
@@ -22,10 +23,12 @@ struct Key {
     std::uint64_t RendererEpoch;
     std::uint64_t TextureId;
     int X, Y, W, H;
+    int OutW, OutH;
     std::uint32_t Colors[3];
     bool operator<(const Key& o) const {
-        return std::tie(RendererEpoch, TextureId, X, Y, W, H, Colors[0], Colors[1], Colors[2]) <
-               std::tie(o.RendererEpoch, o.TextureId, o.X, o.Y, o.W, o.H, o.Colors[0], o.Colors[1], o.Colors[2]);
+        return std::tie(RendererEpoch, TextureId, X, Y, W, H, OutW, OutH, Colors[0], Colors[1], Colors[2]) <
+               std::tie(o.RendererEpoch, o.TextureId, o.X, o.Y, o.W, o.H, o.OutW, o.OutH, o.Colors[0], o.Colors[1],
+                        o.Colors[2]);
     }
 };
 
@@ -37,8 +40,11 @@ struct Cache {
     using Lru = std::list<std::pair<Key, std::shared_ptr<Texture>>>;
     Lru Order;  // front: most recently used
     std::map<Key, Lru::iterator> Index;
-    // About 40 MB of 72x72 body frames at most; a bake costs ~15 us, so a miss is cheap.
-    std::size_t Bound = 2048;
+    // Every worker layer and every resized sprite passes through here: a few thousand pictures
+    // of the size they are shown at, and no more than Bytes of them.
+    std::size_t Bound = 4096;
+    std::size_t ByteBound = std::size_t{32} << 20;
+    std::size_t Bytes = 0;
     std::size_t Misses = 0;
     // Tables per colour triple: the few colours in use are looked up, not rebuilt per frame.
     std::map<std::array<std::uint32_t, 3>, TintBaker::Tables> TablesByColour;
@@ -51,8 +57,11 @@ Cache& TheCache() {
     return cache;
 }
 
+std::size_t BytesOf(const Key& k) { return static_cast<std::size_t>(k.OutW) * static_cast<std::size_t>(k.OutH) * 4; }
+
 void Trim(Cache& c) {
-    while (c.Order.size() > c.Bound) {
+    while (c.Order.size() > c.Bound || (c.Bytes > c.ByteBound && c.Order.size() > 1)) {
+        c.Bytes -= BytesOf(c.Order.back().first);
         c.Index.erase(c.Order.back().first);
         c.Order.pop_back();
     }
@@ -113,7 +122,7 @@ void TintBaker::BakeRegion(const Texture& source, int x, int yTop, int w, int h,
     }
 }
 
-std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color soft2, Color mul) {
+std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color soft2, Color mul, int outW, int outH) {
     if (!sprite.Texture) return nullptr;
     const Texture& tex = *sprite.Texture;
     // Clip the rectangle to the texture; convert bottom-up rows to top-down.
@@ -122,9 +131,10 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
     const int h = static_cast<int>(std::lround(sprite.TextureRect.Height));
     const int yTop = tex.Height() - static_cast<int>(std::lround(sprite.TextureRect.Y)) - h;
     if (w <= 0 || h <= 0 || x < 0 || yTop < 0 || x + w > tex.Width() || yTop + h > tex.Height()) return nullptr;
+    if (outW <= 0 || outH <= 0) outW = w, outH = h;
 
     Cache& c = TheCache();
-    const Key key{Renderer2D::RendererEpoch(), tex.Id(), x, yTop, w, h, {Pack(soft), Pack(soft2), Pack(mul)}};
+    const Key key{Renderer2D::RendererEpoch(), tex.Id(), x, yTop, w, h, outW, outH, {Pack(soft), Pack(soft2), Pack(mul)}};
     if (auto it = c.Index.find(key); it != c.Index.end()) {
         c.Order.splice(c.Order.begin(), c.Order, it->second);
         return it->second->second;
@@ -140,12 +150,27 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
         if (c.TablesByColour.size() >= MaxTableSets) c.TablesByColour.clear();
         tables = c.TablesByColour.emplace(colours, BuildTables(soft, soft2, mul)).first;
     }
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-    BakeRegion(tex, x, yTop, w, h, tables->second, out.data());
-    auto baked = Texture::FromPixels(w, h, std::move(out));
+    std::shared_ptr<Texture> baked;
+    const bool tinted = soft.A8() != 0 || soft2.A8() != 0 || mul.A8() != 0;
+    if (outW == w && outH == h) {
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        BakeRegion(tex, x, yTop, w, h, tables->second, out.data());
+        baked = Texture::FromPixels(w, h, std::move(out));
+    } else {
+        // Resized first, then tinted: the tint is a function of each texel alone.
+        baked = ResampleRegion(tex, Rect{static_cast<float>(x), static_cast<float>(yTop), static_cast<float>(w),
+                                         static_cast<float>(h)}, outW, outH);
+        if (!baked) return nullptr;
+        if (tinted) {
+            std::vector<std::uint8_t> out(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH) * 4);
+            BakeRegion(*baked, 0, 0, outW, outH, tables->second, out.data());
+            baked->SetPixels(outW, outH, std::move(out));
+        }
+    }
     baked->DropPixelsAfterUpload();
     c.Order.emplace_front(key, baked);
     c.Index[key] = c.Order.begin();
+    c.Bytes += BytesOf(key);
     Trim(c);
     return baked;
 }
@@ -153,6 +178,12 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
 void TintBaker::SetCacheBound(std::size_t maxEntries) {
     Cache& c = TheCache();
     c.Bound = maxEntries == 0 ? 1 : maxEntries;
+    Trim(c);
+}
+
+void TintBaker::SetCacheByteBound(std::size_t maxBytes) {
+    Cache& c = TheCache();
+    c.ByteBound = maxBytes;
     Trim(c);
 }
 
@@ -164,6 +195,7 @@ void TintBaker::ClearCache() {
     c.Order.clear();
     c.Index.clear();
     c.TablesByColour.clear();
+    c.Bytes = 0;
 }
 
 }  // namespace Brindlemoor::Engine

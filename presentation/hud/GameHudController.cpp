@@ -248,8 +248,8 @@ void GameHudController::ApplySliced(Image* image, Sprite* sprite, float targetWi
   image->Sprite = sprite;
   image->Type = Engine::ImageType::Sliced;
   // Borders shrink with a target smaller than the art, by the tighter direction; they never grow.
-  const float spriteW = sprite->TextureRect.Width;
-  const float spriteH = sprite->TextureRect.Height;
+  const float spriteW = sprite->WorldSize().X;
+  const float spriteH = sprite->WorldSize().Y;
   const float a = (targetWidth > 1.0f && targetWidth < spriteW) ? spriteW / targetWidth : 1.0f;
   const float b = (targetHeight > 1.0f && targetHeight < spriteH) ? spriteH / targetHeight : 1.0f;
   image->PixelsPerUnitMultiplier = std::max(a, b);

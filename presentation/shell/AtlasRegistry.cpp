@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <optional>
 
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
@@ -13,14 +15,17 @@ namespace Brindlemoor::Presentation {
 namespace {
 
 constexpr const char* ManifestPath = "Art/sprite_manifest";
-constexpr const char* AtlasFolderName = "Art/Atlases";
-constexpr const char* AtlasFolder = "Art/Atlases/";
+constexpr const char* DesignAtlasFolder = "Art/Atlases/";
 constexpr const char* StandaloneFolder = "Art/Standalone/";
 constexpr const char* TintMaterialPath = "Materials/AntTintV2Mat";
 // The shipped manifest is 420 KB of text; ten times that parses within about 110 MB.
 constexpr std::uint64_t MaxManifestBytes = std::uint64_t{4} << 20;
 // One texel per world unit: the art is drawn at the size the 1080-wide design shows it.
 constexpr float PixelsPerUnit = 1.0f;
+// The workers' atlases (body, skin, highlight): not needed until a worker walks out.
+constexpr const char* DeferredAtlasPrefix = "atlas_ant_";
+// A window a hair over a set's scale (float noise) still takes that set.
+constexpr float ScaleSlack = 1.0001f;
 constexpr Engine::Vector2 CentrePivot{0.5f, 0.5f};
 
 std::unique_ptr<AtlasRegistry>& SharedSlot() {
@@ -36,6 +41,46 @@ bool RectFits(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, st
 }
 
 bool EntryIsSound(const AtlasRegistry::Entry& e) { return RectFits(e.X, e.Y, e.W, e.H, e.AtlasW, e.AtlasH); }
+
+// "Art/Scale75/" for 0.75.
+std::string ScaledSetFolder(float scale) {
+  return "Art/Scale" + std::to_string(static_cast<int>(std::lround(scale * 100.0f))) + "/";
+}
+
+// Reads a manifest's members into entries, in order; an object without one of the seven keys
+// stops the reading with a format error, the entries before it kept.
+void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
+  const Core::JsonValue root = Core::MiniJson::Parse(text);
+  const Core::JsonMap* members = Core::MiniJson::AsDict(root);
+  if (members == nullptr) return;
+  static constexpr const char* Keys[] = {"atlas", "x", "y", "w", "h", "aw", "ah"};
+  for (const auto& [name, value] : *members) {
+    const Core::JsonMap* obj = Core::MiniJson::AsDict(value);
+    if (obj == nullptr) continue;
+    const Core::JsonValue* found[7] = {};
+    for (int i = 0; i < 7; ++i) {
+      found[i] = obj->Find(Keys[i]);
+      if (found[i] == nullptr) {
+        throw Core::FormatError("Sprite manifest entry \"" + name + "\" has no \"" + Keys[i] + "\"");
+      }
+    }
+    AtlasRegistry::Entry e;
+    e.Atlas = Core::MiniJson::AsString(found[0], "");
+    e.X = Core::MiniJson::AsInt(found[1], 0);
+    e.Y = Core::MiniJson::AsInt(found[2], 0);
+    e.W = Core::MiniJson::AsInt(found[3], 0);
+    e.H = Core::MiniJson::AsInt(found[4], 0);
+    e.AtlasW = Core::MiniJson::AsInt(found[5], 0);
+    e.AtlasH = Core::MiniJson::AsInt(found[6], 0);
+    entries[name] = std::move(e);
+  }
+}
+
+Engine::Vector4 ScaledBorder(Engine::Vector4 border, float ppu) {
+  if (ppu == 1.0f) return border;
+  // Whole texels, so the nine slices are copied rather than drawn as triangles.
+  return {std::round(border.X * ppu), std::round(border.Y * ppu), std::round(border.Z * ppu), std::round(border.W * ppu)};
+}
 
 // One border value: at most one decimal, half away from zero, no point when whole, always '.'.
 std::string FormatBorderValue(float f) {
@@ -90,45 +135,124 @@ void AtlasRegistry::EnsureInitialized() {
   _unlitSpriteMaterial = unlit != nullptr ? std::make_unique<Engine::Material>(*unlit)
                                           : std::make_unique<Engine::Material>(Engine::Shader::UnlitSprite);
 
-  // Decoding the atlases is most of start-up: every one starts in the background now, while the
-  // manifest is read, smallest first, so the board's and the interface's are ready for the first
-  // frame while the workers' large ones are still on their way.
-  Engine::Resources::PrefetchTextures(Engine::Resources::List(AtlasFolderName, ".png"));
-
   const std::optional<std::string> text = Engine::Resources::LoadText(ManifestPath, MaxManifestBytes);
   if (!text) return;
-  const Core::JsonValue root = Core::MiniJson::Parse(*text);
-  const Core::JsonMap* members = Core::MiniJson::AsDict(root);
-  if (members == nullptr) return;
+  ReadManifest(*text, _entries);
+}
 
-  static constexpr const char* Keys[] = {"atlas", "x", "y", "w", "h", "aw", "ah"};
-  for (const auto& [name, value] : *members) {
-    const Core::JsonMap* obj = Core::MiniJson::AsDict(value);
-    if (obj == nullptr) continue;
-    const Core::JsonValue* found[7] = {};
-    for (int i = 0; i < 7; ++i) {
-      found[i] = obj->Find(Keys[i]);
-      if (found[i] == nullptr) {
-        throw Core::FormatError("Sprite manifest entry \"" + name + "\" has no \"" + Keys[i] + "\"");
-      }
-    }
-    Entry e;
-    e.Atlas = Core::MiniJson::AsString(found[0], "");
-    e.X = Core::MiniJson::AsInt(found[1], 0);
-    e.Y = Core::MiniJson::AsInt(found[2], 0);
-    e.W = Core::MiniJson::AsInt(found[3], 0);
-    e.H = Core::MiniJson::AsInt(found[4], 0);
-    e.AtlasW = Core::MiniJson::AsInt(found[5], 0);
-    e.AtlasH = Core::MiniJson::AsInt(found[6], 0);
-    _entries[name] = std::move(e);
+std::string AtlasRegistry::AtlasFolder() const {
+  return _scale < 1.0f ? ScaledSetFolder(_scale) + "Atlases/" : std::string(DesignAtlasFolder);
+}
+
+void AtlasRegistry::PrefetchCurrentSet(bool deferredToo) {
+  std::string folder = AtlasFolder();
+  folder.pop_back();
+  PrefetchFolder(folder, deferredToo);
+}
+
+void AtlasRegistry::PrefetchFolder(const std::string& folder, bool deferredToo) {
+  // Decoding the atlases is most of start-up: they decode in the background, smallest first,
+  // while the level is set up.
+  std::vector<std::string> now;
+  for (const std::string& path : Engine::Resources::List(folder, ".png")) {
+    const std::string name = path.substr(folder.size() + 1);
+    if (deferredToo || name.rfind(DeferredAtlasPrefix, 0) != 0) now.push_back(path);
   }
+  Engine::Resources::PrefetchTextures(now);
+}
 
+void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
+  if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
+  // The set this window takes, when the build wrote it: its atlases start decoding before any
+  // manifest is read, which is most of what start-up waits for.
+  float wanted = 1.0f;
+  for (float set : ScaledSets) {
+    if (pixelsPerUnit <= set * ScaleSlack && Engine::Resources::Find(ScaledSetFolder(set) + "sprite_manifest", {".json"})) {
+      wanted = set;
+      break;
+    }
+  }
+  if (_scaleChosen && wanted == _scale) return;
+  if (!_scaleChosen) {
+    std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
+    if (folder.back() == '/') folder.pop_back();
+    PrefetchFolder(folder, _deferredStarted);
+  }
+  EnsureInitialized();
+  float chosen = 1.0f;
+  std::map<std::string, Entry> entries;
+  for (float set : ScaledSets) {
+    if (!(pixelsPerUnit <= set * ScaleSlack)) continue;
+    if (_scaleChosen && set == _scale) return;
+    const std::optional<std::string> text =
+        Engine::Resources::LoadText(ScaledSetFolder(set) + "sprite_manifest", MaxManifestBytes);
+    if (!text) continue;
+    try {
+      std::map<std::string, Entry> read;
+      ReadManifest(*text, read);
+      if (read.empty()) continue;
+      entries = std::move(read);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "brindlemoor: the art drawn at %g is not used: %s\n", static_cast<double>(set), e.what());
+      continue;
+    }
+    chosen = set;
+    break;
+  }
+  if (_scaleChosen && chosen == _scale) return;
+
+  // The old set's atlases go once the sprites below let go of them.
+  for (const auto& [atlasName, tex] : _textures) Engine::Resources::ForgetTexture(AtlasFolder() + atlasName);
+  _textures.clear();
+  _scale = chosen;
+  _scaledEntries = std::move(entries);
+  _scaleChosen = true;
+
+  for (auto& [name, sprite] : _sprites) {
+    if (!sprite) continue;
+    std::shared_ptr<Engine::Texture> tex;
+    Engine::Rect rect;
+    float ppu = PixelsPerUnit;
+    Engine::Vector2 unitSize;
+    // A sprite the new set cannot give keeps the picture it had.
+    if (!Resolve(name, tex, rect, ppu, unitSize)) continue;
+    sprite->Texture = tex;
+    sprite->TextureRect = rect;
+    sprite->PixelsPerUnit = ppu;
+    sprite->UnitSize = unitSize;
+  }
+  for (auto& [key, sliced] : _slicedSprites) {
+    if (!sliced) continue;
+    const auto& [baseName, border] = _sliceSources[key];
+    auto base = _sprites.find(baseName);
+    if (base == _sprites.end() || !base->second) continue;
+    const Engine::Sprite& b = *base->second;
+    sliced->Texture = b.Texture;
+    sliced->TextureRect = b.TextureRect;
+    sliced->PixelsPerUnit = b.PixelsPerUnit;
+    sliced->UnitSize = b.UnitSize;
+    sliced->Border = ScaledBorder(border, b.PixelsPerUnit);
+  }
+  // The new set's own materials (made when it was in use before) take its texture again; the
+  // other sets' keep theirs for the meshes built from them.
+  const std::string folder = AtlasFolder();
+  for (auto& [key, material] : _atlasMaterials) {
+    if (!material || !material->MainTexture || key.rfind(folder, 0) != 0) continue;
+    material->MainTexture = GetAtlasTexture(key.substr(folder.size()));
+  }
+  PrefetchCurrentSet(_deferredStarted);
+}
+
+void AtlasRegistry::DecodeDeferredAtlases() {
+  if (_deferredStarted) return;
+  _deferredStarted = true;
+  if (_scaleChosen) PrefetchCurrentSet(true);
 }
 
 std::shared_ptr<Engine::Texture> AtlasRegistry::GetAtlasTexture(const std::string& atlasName) {
   EnsureInitialized();
   if (auto it = _textures.find(atlasName); it != _textures.end() && it->second) return it->second;
-  auto tex = Engine::Resources::LoadTexture(AtlasFolder + atlasName);
+  auto tex = Engine::Resources::LoadTexture(AtlasFolder() + atlasName);
   // A miss is not remembered: the texture may appear later.
   if (tex) _textures[atlasName] = tex;
   return tex;
@@ -136,11 +260,14 @@ std::shared_ptr<Engine::Texture> AtlasRegistry::GetAtlasTexture(const std::strin
 
 Engine::Material* AtlasRegistry::GetAtlasUnlitMaterial(const std::string& atlasName) {
   EnsureInitialized();
-  if (auto it = _atlasMaterials.find(atlasName); it != _atlasMaterials.end() && it->second) return it->second.get();
+  // One material per atlas of each set: a mesh built from one set's texture coordinates keeps
+  // drawing that set's texture until it is built again (the views are, when the window changes).
+  const std::string key = AtlasFolder() + atlasName;
+  if (auto it = _atlasMaterials.find(key); it != _atlasMaterials.end() && it->second) return it->second.get();
   auto mat = std::make_unique<Engine::Material>(*_unlitSpriteMaterial);
   mat->MainTexture = GetAtlasTexture(atlasName);
   Engine::Material* raw = mat.get();
-  _atlasMaterials[atlasName] = std::move(mat);
+  _atlasMaterials[key] = std::move(mat);
   return raw;
 }
 
@@ -151,26 +278,52 @@ Engine::Sprite* AtlasRegistry::GetSprite(const std::string& spriteName) {
 
   std::shared_ptr<Engine::Texture> tex;
   Engine::Rect rect;
-  if (auto it = _entries.find(spriteName); it != _entries.end()) {
-    const Entry& e = it->second;
-    // A listed name always comes from its atlas; a broken rectangle gives nothing rather than
-    // a sprite that reads outside the texture.
-    if (!EntryIsSound(e)) return nullptr;
-    tex = GetAtlasTexture(e.Atlas);
-    if (!tex) return nullptr;
-    if (!RectFits(e.X, e.Y, e.W, e.H, tex->Width(), tex->Height())) return nullptr;
-    rect = Engine::Rect{static_cast<float>(e.X), static_cast<float>(e.Y), static_cast<float>(e.W),
-                        static_cast<float>(e.H)};
-  } else {
-    tex = Engine::Resources::LoadTexture(StandaloneFolder + spriteName);
-    if (!tex || tex->Width() <= 0 || tex->Height() <= 0) return nullptr;
-    rect = Engine::Rect{0.0f, 0.0f, static_cast<float>(tex->Width()), static_cast<float>(tex->Height())};
-  }
-  auto sprite = Engine::Sprite::Create(tex, rect, CentrePivot, PixelsPerUnit);
+  float ppu = PixelsPerUnit;
+  Engine::Vector2 unitSize;
+  if (!Resolve(spriteName, tex, rect, ppu, unitSize)) return nullptr;
+  auto sprite = Engine::Sprite::Create(tex, rect, CentrePivot, ppu);
+  sprite->UnitSize = unitSize;
   sprite->Name = spriteName;
   Engine::Sprite* raw = sprite.get();
   _sprites[spriteName] = std::move(sprite);
   return raw;
+}
+
+bool AtlasRegistry::Resolve(const std::string& spriteName, std::shared_ptr<Engine::Texture>& tex, Engine::Rect& rect,
+                            float& ppu, Engine::Vector2& unitSize) {
+  auto toRect = [](const Entry& e) {
+    return Engine::Rect{static_cast<float>(e.X), static_cast<float>(e.Y), static_cast<float>(e.W), static_cast<float>(e.H)};
+  };
+  if (auto it = _entries.find(spriteName); it != _entries.end()) {
+    const Entry& e = it->second;
+    // A listed name always comes from its atlas; a broken rectangle gives nothing rather than
+    // a sprite that reads outside the texture.
+    if (!EntryIsSound(e)) return false;
+    if (auto scaled = _scaledEntries.find(spriteName); scaled != _scaledEntries.end() && EntryIsSound(scaled->second)) {
+      const Entry& se = scaled->second;
+      tex = GetAtlasTexture(se.Atlas);
+      if (tex && RectFits(se.X, se.Y, se.W, se.H, tex->Width(), tex->Height())) {
+        rect = toRect(se);
+        ppu = _scale;
+        unitSize = Engine::Vector2{static_cast<float>(e.W), static_cast<float>(e.H)};
+        return true;
+      }
+    }
+    // The design size: the set in use has no such sprite, or none is in use.
+    tex = _scale < 1.0f ? Engine::Resources::LoadTexture(DesignAtlasFolder + e.Atlas) : GetAtlasTexture(e.Atlas);
+    if (!tex) return false;
+    if (!RectFits(e.X, e.Y, e.W, e.H, tex->Width(), tex->Height())) return false;
+    rect = toRect(e);
+    ppu = PixelsPerUnit;
+    unitSize = {};
+    return true;
+  }
+  tex = Engine::Resources::LoadTexture(StandaloneFolder + spriteName);
+  if (!tex || tex->Width() <= 0 || tex->Height() <= 0) return false;
+  rect = Engine::Rect{0.0f, 0.0f, static_cast<float>(tex->Width()), static_cast<float>(tex->Height())};
+  ppu = PixelsPerUnit;
+  unitSize = {};
+  return true;
 }
 
 std::string AtlasRegistry::SliceKey(const std::string& spriteName, Engine::Vector4 border) {
@@ -183,8 +336,11 @@ Engine::Sprite* AtlasRegistry::GetSlicedSprite(const std::string& spriteName, En
   if (base == nullptr) return nullptr;
   const std::string key = SliceKey(spriteName, border);
   if (auto it = _slicedSprites.find(key); it != _slicedSprites.end() && it->second) return it->second.get();
-  auto sprite = Engine::Sprite::Create(base->Texture, base->TextureRect, CentrePivot, PixelsPerUnit, border);
+  auto sprite =
+      Engine::Sprite::Create(base->Texture, base->TextureRect, CentrePivot, base->PixelsPerUnit, ScaledBorder(border, base->PixelsPerUnit));
+  sprite->UnitSize = base->UnitSize;
   sprite->Name = spriteName + "_sliced";
+  _sliceSources[key] = {spriteName, border};
   Engine::Sprite* raw = sprite.get();
   _slicedSprites[key] = std::move(sprite);
   return raw;
@@ -201,13 +357,15 @@ bool AtlasRegistry::TryGetUVRect(const std::string& spriteName, Engine::Rect& uv
     atlasName.clear();
     return false;
   }
-  const Entry& e = it->second;
+  // The size is the design's whichever set the texture coordinates are in.
+  widthPx = static_cast<float>(it->second.W);
+  heightPx = static_cast<float>(it->second.H);
+  const auto scaled = _scaledEntries.find(spriteName);
+  const Entry& e = scaled != _scaledEntries.end() && EntryIsSound(scaled->second) ? scaled->second : it->second;
   const float iw = 1.0f / static_cast<float>(e.AtlasW);
   const float ih = 1.0f / static_cast<float>(e.AtlasH);
   uvRect = Engine::Rect{static_cast<float>(e.X) * iw, static_cast<float>(e.Y) * ih, static_cast<float>(e.W) * iw,
                         static_cast<float>(e.H) * ih};
-  widthPx = static_cast<float>(e.W);
-  heightPx = static_cast<float>(e.H);
   atlasName = e.Atlas;
   return true;
 }

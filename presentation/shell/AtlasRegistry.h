@@ -14,6 +14,11 @@ namespace Brindlemoor::Presentation {
 // The program's one source of sprites and sprite materials, by name. The sprite manifest says
 // where in which atlas a sprite lies; names it lacks are single textures. The registry owns
 // everything it makes for the life of the program; callers borrow.
+//
+// The build draws the atlases at the design size and again smaller (Art/Scale75/, Art/Scale50/,
+// each with a manifest of its own). The registry draws from the set nearest above the window's
+// pixels per world unit, so that art is shrunk little or not at all each frame; a sprite keeps
+// its design size in world units whichever set its texels come from.
 class AtlasRegistry {
 public:
   // One manifest entry: a rectangle in texels, y counted up from the atlas's bottom row.
@@ -41,6 +46,22 @@ public:
   // Materials and the manifest, once; later calls return at once, even after an error.
   void EnsureInitialized();
 
+  // The fractions of the design size the build draws further sets at, smallest first.
+  static constexpr float ScaledSets[] = {0.5f, 0.75f};
+  // Chooses the set for this many screen pixels per world unit: the smallest at least that
+  // large, else the design size; a set the build did not write (or wrote broken) is passed
+  // over. Every sprite and material made so far is pointed at the new set in place, and the
+  // old set's textures are let go. Starts decoding the set's atlases in the background, the
+  // workers' only once DecodeDeferredAtlases has been called.
+  void UseScaleFor(float pixelsPerUnit);
+  // Tests and tools: draw from the set nearest this scale whatever the window (0: follow the
+  // window). Outlives ResetInstance.
+  static void ForceArtScale(float scale) { _forcedScale = scale; }
+  // The fraction of the design size the art is drawn from now (1 until UseScaleFor).
+  float ArtScale() const { return _scale; }
+  // No worker is out before the first frame: their atlases (most of the art) decode after it.
+  void DecodeDeferredAtlases();
+
   // The unlit material of every world sprite; the workers' tint material, or null.
   Engine::Material* UnlitSpriteMaterial() const { return _unlitSpriteMaterial.get(); }
   Engine::Material* AntTintMaterial() const { return _antTintMaterial.get(); }
@@ -63,7 +84,24 @@ public:
   static std::string SliceKey(const std::string& spriteName, Engine::Vector4 border);
 
 private:
+  // Where the sprite lies at the current scale: texture, rectangle, texels per world unit and
+  // its world size; false when nothing gives it.
+  bool Resolve(const std::string& spriteName, std::shared_ptr<Engine::Texture>& tex, Engine::Rect& rect, float& ppu,
+               Engine::Vector2& unitSize);
+  std::string AtlasFolder() const;
+  void PrefetchCurrentSet(bool deferredToo);
+  // folder: "Art/Atlases" or a set's; the workers' atlases too only when deferredToo.
+  void PrefetchFolder(const std::string& folder, bool deferredToo);
+
+  static inline float _forcedScale = 0.0f;
   std::map<std::string, Entry> _entries;
+  // The manifest of the current smaller set; empty at the design size.
+  std::map<std::string, Entry> _scaledEntries;
+  float _scale = 1.0f;
+  bool _scaleChosen = false;
+  bool _deferredStarted = false;
+  // The sprite and the border (in design texels) each sliced sprite was asked for.
+  std::map<std::string, std::pair<std::string, Engine::Vector4>> _sliceSources;
   std::map<std::string, std::shared_ptr<Engine::Texture>> _textures;
   std::map<std::string, std::unique_ptr<Engine::Sprite>> _sprites;
   std::map<std::string, std::unique_ptr<Engine::Sprite>> _slicedSprites;

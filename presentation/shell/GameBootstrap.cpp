@@ -14,6 +14,7 @@
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/Time.h"
+#include "engine/render/Resample.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/EventSystem.h"
@@ -37,6 +38,12 @@ Engine::KeyValueStore& Store() { return Engine::KeyValueStore::Current(); }
 // every frame.
 bool SameFloat(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// The camera's framing: the visible height in world units fills the screen's height.
+float VisibleWorldHeight(const PlayfieldLayout& layout) { return layout.VisibleHeight > 100.0f ? layout.VisibleHeight : 1920.0f; }
+float ScreenPixelsPerUnit(const PlayfieldLayout& layout) {
+  return static_cast<float>(std::max(1, Engine::Screen::Height())) / VisibleWorldHeight(layout);
+}
+
 // Level numbers only grow; the largest one stays the largest instead of wrapping negative.
 int NextLevelNumber(int level) { return level == INT_MAX ? INT_MAX : level + 1; }
 
@@ -50,6 +57,9 @@ void GameBootstrap::Awake() {
 void GameBootstrap::InitializeGame() {
   if (_session) return;
 
+  // The registry's materials and manifest, with the art set for this window chosen before
+  // anything asks for a sprite; its atlases start decoding before the manifests are read.
+  AtlasRegistry::Instance().UseScaleFor(ScreenPixelsPerUnit(ComputePlayfieldLayout()));
   AtlasRegistry::Instance().EnsureInitialized();
 
   if (const auto palette = Engine::Resources::LoadText("Config/palette")) Core::GamePalette::LoadFromJson(*palette);
@@ -183,6 +193,8 @@ void GameBootstrap::ToggleSpeedAndSave() {
 // Frame drive
 
 void GameBootstrap::Update() {
+  // The first frame has been shown: now the art it did not need.
+  if (++_updatesRun == 2) AtlasRegistry::Instance().DecodeDeferredAtlases();
   const int w = Engine::Screen::Width();
   const int h = Engine::Screen::Height();
   const Engine::Rect safe = Engine::Screen::SafeArea();
@@ -300,6 +312,8 @@ void GameBootstrap::RefreshResponsiveLayout() {
   _lastScreenH = Engine::Screen::Height();
   _lastSafeArea = Engine::Screen::SafeArea();
   _activeLayout = ComputePlayfieldLayout();
+  // Before the views are bound again: a window of another size may draw from another art set.
+  AtlasRegistry::Instance().UseScaleFor(ScreenPixelsPerUnit(_activeLayout));
   UpdateCameraFraming();
   UpdateBackgroundLayout();
   if (_hudController != nullptr) _hudController->ApplySafeAreaLayout(_activeLayout);
@@ -359,12 +373,59 @@ Engine::GameObject* GameBootstrap::CreateBgSprite(const std::string& nm, Engine:
 void GameBootstrap::UpdateBackgroundLayout() {
   Engine::GameObject* go = _bgMainGo.Get();
   if (go == nullptr || _bgMainSprite == nullptr) return;
-  const float v = _activeLayout.VisibleHeight;
-  const float h = v > 100.0f ? v : 1920.0f;
+  const float h = VisibleWorldHeight(_activeLayout);
   go->SetWorldPosition(Engine::Vector3(540.0f, h / 2.0f, BackgroundZ));
-  const float sw = std::max(1.0f, _bgMainSprite->TextureRect.Width);
-  const float sh = std::max(1.0f, _bgMainSprite->TextureRect.Height);
+  const Engine::Vector2 size = _bgMainSprite->WorldSize();
+  const float sw = std::max(1.0f, size.X);
+  const float sh = std::max(1.0f, size.Y);
   go->SetLocalScale(Engine::Vector3(BackgroundCoverWidth / sw, (h + BackgroundCoverExtraHeight) / sh, 1.0f));
+  ShowBackgroundAtScreenSize(h);
+}
+
+void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
+  // Stretching the picture over the screen every frame is a large part of a frame on the
+  // software renderer: it is stretched once per screen size instead, only the part the screen
+  // shows, and copied as it is from then on.
+  Engine::GameObject* go = _bgMainGo.Get();
+  auto* sr = go != nullptr ? go->GetComponent<Engine::SpriteRenderer>() : nullptr;
+  if (sr == nullptr || _bgMainSprite == nullptr || !_bgMainSprite->Texture) return;
+  const int screenW = Engine::Screen::Width(), screenH = Engine::Screen::Height();
+  const float ppu = static_cast<float>(std::max(1, screenH)) / visibleHeight;
+  // The covered area in screen pixels (y down), centred on the screen as the camera is.
+  const float coverW = BackgroundCoverWidth * ppu, coverH = (visibleHeight + BackgroundCoverExtraHeight) * ppu;
+  const float left = (static_cast<float>(screenW) - coverW) * 0.5f, top = (static_cast<float>(screenH) - coverH) * 0.5f;
+  const float x0 = std::max(0.0f, std::ceil(left)), x1 = std::min(static_cast<float>(screenW), std::floor(left + coverW));
+  const float y0 = std::max(0.0f, std::ceil(top)), y1 = std::min(static_cast<float>(screenH), std::floor(top + coverH));
+  const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+  // Centred on the screen, so the object's place stays the picture's centre; an odd margin
+  // would put it half a pixel off, and then the picture stays stretched as before.
+  if (w <= 0 || h <= 0 || x0 + x1 != static_cast<float>(screenW) || y0 + y1 != static_cast<float>(screenH)) {
+    sr->Sprite = _bgMainSprite;
+    return;
+  }
+  if (!_bgShownSprite || _bgShownSprite->Texture->Width() != w || _bgShownSprite->Texture->Height() != h ||
+      _bgShownFor != _bgMainSprite->Texture.get()) {
+    const Engine::Texture& source = *_bgMainSprite->Texture;
+    const Engine::Rect r = _bgMainSprite->TextureRect;
+    const float texTop = static_cast<float>(source.Height()) - r.Y - r.Height;  // SDL rows run down
+    const Engine::Rect region{r.X + (x0 - left) / coverW * r.Width, texTop + (y0 - top) / coverH * r.Height,
+                              static_cast<float>(w) / coverW * r.Width, static_cast<float>(h) / coverH * r.Height};
+    auto shown = Engine::ResampleRegion(source, region, w, h);
+    if (!shown) {
+      sr->Sprite = _bgMainSprite;
+      return;
+    }
+    // Screen-sized: only the renderer's copy is kept (the program has one renderer).
+    shown->DropPixelsAfterUpload();
+    _bgShownSprite = Engine::Sprite::Create(std::move(shown), Engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
+                                            {0.5f, 0.5f}, 1.0f);
+    _bgShownSprite->Name = _bgMainSprite->Name;
+    _bgShownFor = _bgMainSprite->Texture.get();
+  }
+  // One texel a screen pixel under the object's cover scale.
+  const Engine::Vector3 scale = go->LocalScale();
+  _bgShownSprite->UnitSize = {static_cast<float>(w) / ppu / scale.X, static_cast<float>(h) / ppu / scale.Y};
+  sr->Sprite = _bgShownSprite.get();
 }
 
 }  // namespace Brindlemoor::Presentation

@@ -115,6 +115,7 @@ private:
   void EnsureEventSystem();
   void BuildBackgroundLayers();
   void UpdateBackgroundLayout();
+  void ShowBackgroundAtScreenSize(float visibleHeight);
   Engine::GameObject* CreateBgSprite(const std::string& nm, Engine::Sprite* sp, Engine::Vector3 pos, float scale,
                                      int sortingOrder);
 
@@ -141,6 +142,10 @@ private:
   Engine::Ref<Engine::GameObject> _bgRoot;
   Engine::Ref<Engine::GameObject> _bgMainGo;
   Engine::Sprite* _bgMainSprite = nullptr;
+  // The background as the screen shows it, remade when the screen's size changes.
+  std::unique_ptr<Engine::Sprite> _bgShownSprite;
+  const Engine::Texture* _bgShownFor = nullptr;
+  int _updatesRun = 0;
 
   int _lastScreenW = 0;
   int _lastScreenH = 0;

@@ -397,8 +397,8 @@ void BoardRenderer::RebuildOverlays() {
     if (sp == nullptr) continue;
     const Float2 p = BoardLayoutMath::GridFootprintCenterLocal(_transform, m->X, m->Y, m->Width, m->Height);
     Engine::GameObject* go = CreateSpriteGo("Biscuit_" + id(m->Id), sp, p, 1.0f, BiscuitOrder);
-    go->SetLocalScale(Vector3(sx * static_cast<float>(m->Width) * 1.02f / sp->TextureRect.Width,
-                              sy * static_cast<float>(m->Height) * 1.05f / sp->TextureRect.Height, 1.0f));
+    go->SetLocalScale(Vector3(sx * static_cast<float>(m->Width) * 1.02f / sp->WorldSize().X,
+                              sy * static_cast<float>(m->Height) * 1.05f / sp->WorldSize().Y, 1.0f));
     CreateCounterDigits("BiscuitDigits_" + id(m->Id), m->RemainingCount, p, std::max(0.45f, 1.1f * s),
                         BiscuitDigitsOrder);
   }
@@ -413,7 +413,7 @@ void BoardRenderer::RebuildOverlays() {
     const float bx = sx * static_cast<float>(m->Width) * 1.04f;
     const float by = sy * static_cast<float>(m->Height) * 1.08f;
     Engine::GameObject* box = CreateSpriteGo("GiftBox_" + id(m->Id), sp, p, 1.0f, GiftBoxOrder);
-    box->SetLocalScale(Vector3(bx / sp->TextureRect.Width, by / sp->TextureRect.Height, 1.0f));
+    box->SetLocalScale(Vector3(bx / sp->WorldSize().X, by / sp->WorldSize().Y, 1.0f));
     // The palette colour pulled 55 % of the way towards a light grey, so the box reads as wrapping.
     const Core::PaletteColorEntry& e = GamePalette::Get(m->Color);
     const auto soften = [](std::uint8_t ch) { return 0.85f + 0.45f * (static_cast<float>(ch) / 255.0f - 0.85f); };
@@ -423,7 +423,7 @@ void BoardRenderer::RebuildOverlays() {
     if (Engine::Sprite* bow =
             registry.GetSprite("spine_giftbox__" + std::to_string(bowColor) + "_KX_棋盘模块_礼盒1_蝴蝶结")) {
       CreateSpriteGo("GiftBow_" + id(m->Id), bow, p + Float2(0.0f, 0.14f * by),
-                     std::min(bx, by) * 0.55f / std::max(1.0f, bow->TextureRect.Width), GiftBowOrder);
+                     std::min(bx, by) * 0.55f / std::max(1.0f, bow->WorldSize().X), GiftBowOrder);
     }
     if (Engine::Sprite* swatch = registry.GetSprite(BlockSpriteName(m->Color))) {
       CreateSpriteGo("GiftSwatch_" + id(m->Id), swatch, p - Float2(0.18f * bx, 0.18f * by), std::max(0.45f, 1.1f * s),

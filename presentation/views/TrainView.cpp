@@ -103,7 +103,7 @@ void TrainView::BuildVisuals(Core::GameSessionController* session, float trackCe
                                               Vector3(BridgeWorldX, TrackCenterY + BridgeLiftY, 0.0f), 1.0f, BridgeOrder);
     // Drawn at the same size whatever the art's own size.
     sr->Owner()->SetLocalScale(
-        Vector3(BridgeWidth / bridge->TextureRect.Width, BridgeHeight / bridge->TextureRect.Height, 1.0f));
+        Vector3(BridgeWidth / bridge->WorldSize().X, BridgeHeight / bridge->WorldSize().Y, 1.0f));
   }
 
   Engine::Sprite* back = registry.GetSprite(BackSprite);

@@ -575,7 +575,7 @@ void TrayAndWarehouseView::CreateHalfLink(const std::string& goName, Engine::Spr
   go->SetWorldPosition((fromPos + toPos) * 0.5f);
   go->SetLocalRotationZ(angle);
   const float len = Distance3D(fromPos, toPos);
-  const float texels = sp != nullptr ? sp->TextureRect.Width : 1.0f;
+  const float texels = sp != nullptr ? sp->WorldSize().X : 1.0f;
   go->SetLocalScale({(std::max(LinkMinHalfLength, len) + LinkOverlap) / std::max(1.0f, texels), thicknessScale, 1.0f});
   AddRenderer(go, sp, 45);
 }

@@ -429,6 +429,38 @@ TEST_F(AtlasToolRun, WritesAtlasStandaloneAndManifestCountedFromTheBottom) {
   EXPECT_EQ(PngSize(ReadFileBytes(_dir.PathOf("out/Art/Standalone/背景.png"))), std::make_pair(7, 9));
 }
 
+TEST_F(AtlasToolRun, DrawsTheAtlasesAgainAtEachScaleWithAManifestOfTheirOwn) {
+  ASSERT_EQ(Run(R"({"sprites": [
+      {"name": "odd", "svg": "a.svg", "size": [21, 50], "atlas": "atlas_board", "vars": {"c": "#102030"}},
+      {"name": "tiny", "svg": "a.svg", "size": [1, 3], "atlas": "atlas_board", "vars": {"c": "#102030"}},
+      {"name": "背景", "svg": "a.svg", "size": [7, 9], "standalone": true, "vars": {"c": "#ffffff"}}]})"),
+            0)
+      << Err();
+  struct Case {
+    const char* Folder;
+    int OddW, OddH, TinyW, TinyH;
+  };
+  // Sizes rounded to whole texels, never below one.
+  const Case cases[] = {{"Scale75", 16, 38, 1, 2}, {"Scale50", 11, 25, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Folder);
+    const std::string art = std::string("out/Art/") + c.Folder;
+    auto manifest = ReadManifest(_dir.PathOf(art + "/sprite_manifest.json"));
+    ASSERT_EQ(manifest.size(), 2u);  // the stand-alone picture keeps its design size only
+    const ManifestEntry& odd = manifest.at("odd");
+    EXPECT_EQ(std::make_pair(odd.W, odd.H), std::make_pair(c.OddW, c.OddH));
+    EXPECT_EQ(std::make_pair(manifest.at("tiny").W, manifest.at("tiny").H), std::make_pair(c.TinyW, c.TinyH));
+    EXPECT_EQ(PngSize(ReadFileBytes(_dir.PathOf(art + "/Atlases/atlas_board.png"))), std::make_pair(odd.AW, odd.AH));
+  }
+  // Without further sets, the old ones go.
+  ASSERT_EQ(_dir.Run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + ScratchFolder::Quote(BRINDLEMOOR_ATLAS_TOOL) +
+                     " --art art --palette Config/palette.json --out out --allow-missing --quiet --scales none 2> err.txt"),
+            0)
+      << Err();
+  EXPECT_FALSE(std::filesystem::exists(_dir.PathOf("out/Art/Scale50")));
+  EXPECT_TRUE(std::filesystem::exists(_dir.PathOf("out/Art/sprite_manifest.json")));
+}
+
 TEST_F(AtlasToolRun, RefusesWithTheSpritesName) {
   struct Case {
     const char* Catalogue;

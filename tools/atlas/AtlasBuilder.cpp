@@ -44,7 +44,19 @@ Surface NewSurface(int w, int h) {
 
 Uint32* Row(SDL_Surface* s, int y) { return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch); }
 
-Surface Rasterise(const SpriteJob& job) {
+// Scaled sets: the rasteriser keeps the picture's proportions and rounds its size up, so a
+// scaled size rounded to whole texels may come out one texel off; the picture is then copied
+// into a surface of exactly the size the manifest gives.
+Surface FitExactly(Surface s, int w, int h) {
+  if (s->w == w && s->h == h) return s;
+  Surface exact = NewSurface(w, h);
+  SDL_SetSurfaceBlendMode(s.get(), SDL_BLENDMODE_NONE);
+  SDL_Rect from{0, 0, std::min(w, s->w), std::min(h, s->h)};
+  SDL_BlitSurface(s.get(), &from, exact.get(), nullptr);
+  return exact;
+}
+
+Surface Rasterise(const SpriteJob& job, bool scaled) {
   SDL_RWops* rw = SDL_RWFromConstMem(job.Svg.data(), static_cast<int>(job.Svg.size()));
   Surface raw(IMG_LoadSizedSVG_RW(rw, job.W, job.H));
   SDL_RWclose(rw);
@@ -53,6 +65,7 @@ Surface Rasterise(const SpriteJob& job) {
   }
   Surface rgba(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
   if (!rgba) throw std::runtime_error("sprite '" + job.Name + "': " + SDL_GetError());
+  if (scaled && std::abs(rgba->w - job.W) <= 1 && std::abs(rgba->h - job.H) <= 1) return FitExactly(std::move(rgba), job.W, job.H);
   if (rgba->w != job.W || rgba->h != job.H) {
     throw std::runtime_error("sprite '" + job.Name + "' (" + job.Source + "): rasterised at " + std::to_string(rgba->w) +
                              "x" + std::to_string(rgba->h) + " instead of " + std::to_string(job.W) + "x" +
@@ -297,10 +310,35 @@ void WriteContactSheet(const std::vector<SpriteJob>& jobs, const std::vector<Sur
   SaveAll(files, threads);
 }
 
-// Packs the atlases and writes Art/ under the resource root.
-void WriteResources(const BuildOptions& opt, const std::vector<SpriteJob>& jobs, const std::vector<Surface>& pics,
+// Every job rasterised, on the given number of threads; the first failure is thrown.
+std::vector<Surface> RasteriseAll(const std::vector<SpriteJob>& jobs, unsigned threads, bool scaled) {
+  std::vector<Surface> pics(jobs.size());
+  std::atomic<size_t> next{0};
+  std::mutex errMutex;
+  std::string firstError;
+  auto work = [&] {
+    for (;;) {
+      size_t i = next.fetch_add(1);
+      if (i >= jobs.size()) return;
+      try {
+        pics[i] = Rasterise(jobs[i], scaled);
+      } catch (const std::exception& e) {
+        std::lock_guard<std::mutex> lock(errMutex);
+        if (firstError.empty()) firstError = e.what();
+        next = jobs.size();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  if (!firstError.empty()) throw std::runtime_error(firstError);
+  return pics;
+}
+
+// Packs the atlases and writes them, the stand-alone pictures and the manifest into an Art folder.
+void WriteResources(const fs::path& art, const std::vector<SpriteJob>& jobs, const std::vector<Surface>& pics,
                     unsigned threads, BuildSummary& summary) {
-  fs::path art = fs::path(opt.ResourceRoot) / "Art";
   fs::path atlasDir = art / "Atlases", aloneDir = art / "Standalone";
   // Start clean so a renamed or moved sprite leaves nothing stale behind.
   fs::remove_all(atlasDir);
@@ -379,6 +417,10 @@ void WriteResources(const BuildOptions& opt, const std::vector<SpriteJob>& jobs,
 
 }  // namespace
 
+std::string ScaledSetFolder(double scale) {
+  return "Scale" + std::to_string(static_cast<int>(std::lround(scale * 100.0)));
+}
+
 BuildSummary BuildArt(const BuildOptions& opt) {
   // BRINDLEMOOR_ATLAS_TIMING=1 reports where the time goes.
   const bool timing = std::getenv("BRINDLEMOOR_ATLAS_TIMING") != nullptr;
@@ -428,35 +470,40 @@ BuildSummary BuildArt(const BuildOptions& opt) {
 
   const unsigned threads = opt.Threads > 0 ? static_cast<unsigned>(opt.Threads)
                                            : std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
-  std::vector<Surface> pics(jobs.size());
-  {
-    std::atomic<size_t> next{0};
-    std::mutex errMutex;
-    std::string firstError;
-    auto work = [&] {
-      for (;;) {
-        size_t i = next.fetch_add(1);
-        if (i >= jobs.size()) return;
-        try {
-          pics[i] = Rasterise(jobs[i]);
-        } catch (const std::exception& e) {
-          std::lock_guard<std::mutex> lock(errMutex);
-          if (firstError.empty()) firstError = e.what();
-          next = jobs.size();
-        }
-      }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (auto& t : pool) t.join();
-    if (!firstError.empty()) throw std::runtime_error(firstError);
-  }
+  std::vector<Surface> pics = RasteriseAll(jobs, threads, false);
   lap("rasterise");
 
   BuildSummary summary;
   summary.Sprites = static_cast<int>(jobs.size());
-  if (!opt.ResourceRoot.empty()) WriteResources(opt, jobs, pics, threads, summary);
-  lap("pack+write");
+  if (!opt.ResourceRoot.empty()) {
+    const fs::path art = fs::path(opt.ResourceRoot) / "Art";
+    WriteResources(art, jobs, pics, threads, summary);
+    lap("pack+write");
+    // Sets no longer asked for go, so the game never finds a stale one.
+    std::set<std::string> wanted;
+    for (double scale : opt.Scales) wanted.insert(ScaledSetFolder(scale));
+    for (const auto& entry : fs::directory_iterator(art)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_directory() && name.rfind("Scale", 0) == 0 && !wanted.count(name)) fs::remove_all(entry.path());
+    }
+    for (double scale : opt.Scales) {
+      // Only what lies in atlases: the stand-alone pictures are drawn at their shown size by the
+      // game itself and keep their design size.
+      std::vector<SpriteJob> scaledJobs;
+      for (const auto& j : jobs) {
+        if (j.Atlas.empty()) continue;
+        SpriteJob sj = j;
+        sj.W = std::max(1, static_cast<int>(std::lround(j.W * scale)));
+        sj.H = std::max(1, static_cast<int>(std::lround(j.H * scale)));
+        scaledJobs.push_back(std::move(sj));
+      }
+      std::vector<Surface> scaledPics = RasteriseAll(scaledJobs, threads, true);
+      BuildSummary scaledSummary;
+      WriteResources(art / ScaledSetFolder(scale), scaledJobs, scaledPics, threads, scaledSummary);
+      summary.ScaledSets.push_back(ScaledSetFolder(scale));
+      lap(ScaledSetFolder(scale).c_str());
+    }
+  }
 
   if (!opt.ContactDir.empty()) {
     std::map<std::string, SDL_Surface*> byName;

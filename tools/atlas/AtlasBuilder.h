@@ -12,7 +12,14 @@ struct BuildOptions {
   std::string ContactDir;    // empty: no contact sheet
   int Threads = 0;           // 0: as many as the machine has, at most 6
   bool AllowMissing = false; // build even when a name the game asks for has no sprite
+  // Further sets of the atlases drawn at these fractions of the design size, each under
+  // Art/<ScaledSetFolder(scale)>/ with a manifest of its own: the game draws from the set
+  // nearest above the window's pixels per design unit.
+  std::vector<double> Scales = {0.75, 0.5};
 };
+
+// "Scale75" for 0.75: the folder under Art/ of the atlases drawn at that scale.
+std::string ScaledSetFolder(double scale);
 
 struct AtlasSummary {
   std::string Name;
@@ -26,6 +33,7 @@ struct BuildSummary {
   int Standalone = 0;
   int Sprites = 0;
   int Names = 0;  // manifest entries, aliases included
+  std::vector<std::string> ScaledSets;  // folders under Art/ written besides the design size
 };
 
 // Rasterises the catalogue, packs the atlases, writes Art/ under the resource root (and the

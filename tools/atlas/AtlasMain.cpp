@@ -2,6 +2,7 @@
 //
 //   brindlemoor_atlas --art resources/art --palette resources/Config/palette.json
 //                     [--out <build>/resources] [--contact-sheet DIR] [--threads N]
+//                     [--scales 0.75,0.5 | --scales none]   (further sets drawn smaller)
 //   brindlemoor_atlas --list-required [--palette FILE]   (one name a line)
 //   brindlemoor_atlas --icon SVG --icon-sizes 64,128,256 --icon-out DIR   (DIR/NxN/apps/<svg name>.png)
 //   brindlemoor_atlas --icon SVG --icon-sizes N --icon-file FILE          (one PNG of N x N)
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "ArtCatalogue.h"
@@ -25,7 +28,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: brindlemoor_atlas --art DIR --palette FILE [--out RESOURCE_ROOT] [--contact-sheet DIR]\n"
-               "                         [--threads N] [--allow-missing] [--quiet]\n"
+               "                         [--threads N] [--scales S,S,...|none] [--allow-missing] [--quiet]\n"
                "       brindlemoor_atlas --list-required [--palette FILE]\n"
                "       brindlemoor_atlas --icon SVG --icon-sizes N,N,... --icon-out DIR\n"
                "       brindlemoor_atlas --icon SVG --icon-sizes N --icon-file FILE\n");
@@ -51,6 +54,21 @@ int main(int argc, char** argv) {
       else if (a == "--contact-sheet") opt.ContactDir = next();
       else if (a == "--threads") opt.Threads = std::stoi(next());
       else if (a == "--allow-missing") opt.AllowMissing = true;
+      else if (a == "--scales") {
+        opt.Scales.clear();
+        const std::string list = next();
+        if (list != "none") {
+          std::size_t from = 0;
+          while (from <= list.size()) {
+            const std::size_t comma = std::min(list.find(',', from), list.size());
+            std::size_t used = 0;
+            const double v = std::stod(list.substr(from, comma - from), &used);
+            if (used != comma - from || !(v > 0.05 && v < 1.0)) throw std::runtime_error("--scales takes fractions between 0.05 and 1");
+            opt.Scales.push_back(v);
+            from = comma + 1;
+          }
+        }
+      }
       else if (a == "--list-required") listRequired = true;
       else if (a == "--quiet") quiet = true;
       else if (a == "--icon") iconSvg = next();
@@ -94,6 +112,7 @@ int main(int argc, char** argv) {
       std::printf("brindlemoor_atlas: %d sprites (%d names), %d stand alone, %zu atlases in %.2f s\n", s.Sprites, s.Names,
                   s.Standalone, s.Atlases.size(), secs);
       for (const auto& a : s.Atlases) std::printf("  %s %dx%d, %d sprites\n", a.Name.c_str(), a.W, a.H, a.Sprites);
+      for (const auto& set : s.ScaledSets) std::printf("  and the same drawn smaller in Art/%s/\n", set.c_str());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brindlemoor_atlas: %s\n", e.what());

@@ -118,6 +118,55 @@ TEST_F(EngineRenderTest, SpriteRectangleCountsRowsFromTheTextureBottomAndPivotPl
     EXPECT_EQ(At(app->Capture(), 25, 25), Red);
 }
 
+TEST_F(EngineRenderTest, UprightSpritesAreCopiedUnscaledAtTheSizeTheyAreShown) {
+    // 40x40 texels, left half red, right half blue.
+    std::vector<std::uint8_t> px(40 * 40 * 4);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            std::uint8_t* p = &px[static_cast<std::size_t>((y * 40 + x) * 4)];
+            p[0] = x < 20 ? 255 : 0, p[2] = x < 20 ? 0 : 255, p[3] = 255;
+        }
+    }
+    auto halves = Texture::FromPixels(40, 40, px);
+    struct Case {
+        const char* name;
+        float shown;  // world units = screen pixels here
+        Vector3 at;
+    };
+    const Case cases[] = {
+        {"at its texels' size, off the pixel grid", 40, {10.4f, -20.3f, 0}},
+        {"shrunk", 23, {-60, 30, 0}},
+        {"grown", 100, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpriteRenderer* sr = AddSprite(halves, c.at, 0, c.shown);
+        const Screenshot s = app->Capture();
+        EXPECT_EQ(Renderer2D::LastStats().ExactSprites, 1);
+        const float quarter = c.shown / 4.0f;
+        EXPECT_EQ(At(s, c.at.X - quarter, c.at.Y), Red);
+        EXPECT_EQ(At(s, c.at.X + quarter, c.at.Y), Blue);
+        EXPECT_EQ(At(s, c.at.X - c.shown / 2.0f - 2.0f, c.at.Y), Black);
+        EXPECT_EQ(At(s, c.at.X + c.shown / 2.0f + 2.0f, c.at.Y), Black);
+        sr->Owner()->Destroy();
+    }
+    // A turned sprite is left to the renderer.
+    SpriteRenderer* turned = AddSprite(halves, {0, 0, 0}, 0, 100);
+    turned->Owner()->SetLocalRotationZ(30);
+    app->Capture();
+    EXPECT_EQ(Renderer2D::LastStats().ExactSprites, 0);
+}
+
+TEST_F(EngineRenderTest, AnOpaquePictureIsCopiedButStillBlendsWhenFaded) {
+    auto white = Flat(20, 20, 255, 255, 255);
+    white->SetOpaque(true);
+    SpriteRenderer* sr = AddSprite(white, {0, 0, 0}, 0, 20);
+    EXPECT_EQ(At(app->Capture(), 0, 0), 0xFFFFFFFFu);
+    sr->Color = {1, 1, 1, 0.5f};
+    const std::uint32_t half = At(app->Capture(), 0, 0);
+    EXPECT_NEAR(static_cast<int>(half >> 24), 128, 3);  // half white over black
+}
+
 TEST_F(EngineRenderTest, ColourMultipliesAndScaledRotatedParentsPlaceTheQuad) {
     auto white = Flat(4, 4, 255, 255, 255);
     SpriteRenderer* sr = AddSprite(white, {0, 0, 0}, 0, 20);

@@ -74,6 +74,37 @@ TEST(EngineTint, BakesAreCachedPerColourWithABoundDroppingTheLeastRecent) {
     EXPECT_EQ(TintBaker::Bake(*outside, none, none, none), nullptr);
 }
 
+TEST(EngineTint, BakesTakeTheSizeTheyAreShownAtAndKeepToTheirByteBound) {
+    TintBaker::ClearCache();
+    // 2x1: opaque red, then a transparent texel whose colour must not bleed in.
+    auto tex = Texture::FromPixels(2, 1, {255, 0, 0, 255, 0, 0, 0, 0});
+    auto sprite = Sprite::Create(tex, {0, 0, 2, 1});
+    const Color none{1, 1, 1, 0};
+    auto wide = TintBaker::Bake(*sprite, none, none, none, 8, 2);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->Width(), 8);
+    EXPECT_EQ(wide->Height(), 2);
+    const auto px = wide->Pixels();
+    EXPECT_EQ(px[0], 255);  // the left edge is the red texel
+    EXPECT_EQ(px[3], 255);
+    EXPECT_EQ(px[4 * 4 + 0], 255);  // past the middle, fading, and still red rather than darker
+    EXPECT_LT(px[4 * 4 + 3], 255);
+    EXPECT_EQ(px[7 * 4 + 3], 0);
+    EXPECT_FALSE(wide->Opaque());
+    // Tinted at a size: resized, then the tint.
+    auto dim = TintBaker::Bake(*sprite, none, none, {0.5f, 0.5f, 0.5f, 1}, 8, 2);
+    ASSERT_NE(dim, nullptr);
+    EXPECT_EQ(dim->Pixels()[0], 128);
+    EXPECT_EQ(TintBaker::Bake(*sprite, none, none, none, 8, 2), wide);
+    EXPECT_NE(TintBaker::Bake(*sprite, none, none, none, 9, 2), wide);
+
+    // 64, 64 and 72 bytes of bakes; room for 140 drops the least recent one.
+    TintBaker::SetCacheByteBound(140);
+    EXPECT_EQ(TintBaker::CacheSize(), 2u);
+    TintBaker::SetCacheByteBound(std::size_t{32} << 20);
+    TintBaker::ClearCache();
+}
+
 class EngineTintDraw : public EngineTest::HeadlessTest {};
 
 TEST_F(EngineTintDraw, TheRendererDrawsTheBakeWithItsBlockOverTheSharedMaterial) {

@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "core/warehouse/PigState.h"
 #include "presentation/views/TrainView.h"
 #include "GameDriver.h"
+#include "support/PictureReference.h"
 
 namespace Brindlemoor::Presentation::Testing {
 namespace {
@@ -43,6 +51,80 @@ TEST(FirstStart, StartsGroup11Level1ShowsItAndStoresIt) {
     EXPECT_TRUE(x > 0 && x < 540 && y > 480 && y < 960) << id << " at " << x << "," << y;
   }
   EXPECT_EQ(Engine::ErrorBoundary::Count(), 0) << Engine::ErrorBoundary::LastMessage();
+}
+
+// The reference's cells taken two by two each way: a comparison at twice the cell size.
+Brindlemoor::Testing::CellMeans Coarser(const Brindlemoor::Testing::CellMeans& c) {
+  Brindlemoor::Testing::CellMeans out;
+  out.Width = c.Width, out.Height = c.Height, out.Cell = c.Cell * 2;
+  out.Columns = (c.Columns + 1) / 2, out.Rows = (c.Rows + 1) / 2;
+  for (int r = 0; r < out.Rows; ++r) {
+    for (int col = 0; col < out.Columns; ++col) {
+      // Weighted by each cell's pixels, as the picture's own means are.
+      double sum[3] = {0, 0, 0}, weight = 0;
+      for (int dr = 0; dr < 2; ++dr) {
+        for (int dc = 0; dc < 2; ++dc) {
+          const int rr = r * 2 + dr, cc = col * 2 + dc;
+          if (rr >= c.Rows || cc >= c.Columns) continue;
+          const double w = std::min(c.Cell, c.Width - cc * c.Cell) * std::min(c.Cell, c.Height - rr * c.Cell);
+          const std::uint32_t v = c.Rgb[static_cast<std::size_t>(rr * c.Columns + cc)];
+          for (int k = 0; k < 3; ++k) sum[k] += w * ((v >> (16 - 8 * k)) & 0xFF);
+          weight += w;
+        }
+      }
+      std::uint32_t v = 0;
+      for (int k = 0; k < 3; ++k) v |= static_cast<std::uint32_t>(std::lround(sum[k] / weight)) << (16 - 8 * k);
+      out.Rgb.push_back(v);
+    }
+  }
+  return out;
+}
+
+// The frame against a committed reference at twice its cell size: a set drawn from larger art
+// and shrunk to the window has outlines a shade darker or lighter here and there, which the
+// 6-pixel cells see and a player does not. No cell may be far off (a missing or moved sprite, a
+// wrong colour), and up to 3 % a little (the board's outlines, shrunk by the renderer).
+::testing::AssertionResult LooksLikeReference(Game& game, const std::string& name, const std::string& shot) {
+  using namespace Brindlemoor::Testing;
+  if (!game.App->SaveScreenshot(ScreenshotFolder() / (shot + ".png"))) return ::testing::AssertionFailure() << "no screenshot";
+  std::ifstream in(DefaultReferenceFolders().References / (name + ".ref"));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  const auto reference = ParseReference(text.str(), error);
+  if (!reference) return ::testing::AssertionFailure() << name << ": " << error;
+  const CellMeans coarse = Coarser(*reference);
+  const CellMeans actual = SummarisePicture(ViewOf(game.App->LastFrame()), coarse.Cell);
+  PictureTolerance tolerance;
+  tolerance.SmallShare = 0.03;
+  const PictureComparison c = ComparePictures(coarse, actual, tolerance);
+  if (c.Passed) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << shot << " against " << name << ": " << c.Summary;
+}
+
+// Every art set is the same art drawn at its own size: the first screens drawn from each look
+// as the references (drawn from the set the 540x960 window picks, the half one) show them.
+TEST(ArtSets, EverySetDrawsTheFirstScreensAsTheReferencesShowThem) {
+  if (std::getenv("BRINDLEMOOR_REGEN_REFERENCES") != nullptr) GTEST_SKIP() << "the references come from the window's own set";
+  for (const float scale : {1.0f, 0.75f, 0.5f}) {
+    SCOPED_TRACE(scale);
+    const std::string tag = "artset_" + std::to_string(static_cast<int>(scale * 100)) + "_";
+    AtlasRegistry::ForceArtScale(scale);
+    ScratchFolder store;
+    Game game(store.Path());
+    game.Step();
+    EXPECT_EQ(AtlasRegistry::Instance().ArtScale(), scale);
+    EXPECT_TRUE(LooksLikeReference(game, "first_frame", tag + "first_frame"));
+    Core::GameSessionController& s = game.Session();
+    const int id = Playthrough::SimpleBot::ChooseUnit(s);
+    ASSERT_TRUE(game.PressUnit(id));
+    ASSERT_TRUE(game.StepUntil([&] { return s.Ops().GetUnit(id)->State == PigState::InTray; }, 60));
+    game.Step(20);
+    ASSERT_TRUE(game.StepUntil([&] { return s.Hamal().ActiveWorkerCount() > 0; }, 120));
+    EXPECT_TRUE(LooksLikeReference(game, "unit_parked_workers_out", tag + "unit_parked_workers_out"));
+    EXPECT_EQ(Engine::ErrorBoundary::Count(), 0) << Engine::ErrorBoundary::LastMessage();
+  }
+  AtlasRegistry::ForceArtScale(0.0f);
 }
 
 TEST(FirstPress, FrontUnitParksInSlot0AndItsWorkersCarryBlocksToTheFirstCarriage) {

@@ -177,5 +177,72 @@ TEST_F(AtlasRegistryTest, TintMaterialFromItsTemplateOrTheShader) {
   EXPECT_EQ(withoutTemplate.AntTintMaterial()->ShaderName(), Engine::Shader::AntTint);
 }
 
+TEST_F(AtlasRegistryTest, TheArtSetNearestAboveTheWindowKeepsEverySpritesWorldSize) {
+  Manifest("\"a\":" + Entry("atl", 10, 20, 30, 40, 100, 200) + ",\"ant\":" + Entry("atlas_ant_body", 0, 0, 8, 8, 8, 8));
+  Png("Art/Atlases/atl", 100, 200);
+  Png("Art/Atlases/atlas_ant_body", 8, 8);
+  root.WriteFile("Art/Scale50/sprite_manifest.json",
+                 "{\"a\":" + Entry("atl", 2, 4, 15, 20, 50, 100) + ",\"ant\":" + Entry("atlas_ant_body", 0, 0, 4, 4, 4, 4) + "}");
+  Png("Art/Scale50/Atlases/atl", 50, 100);
+  Png("Art/Scale50/Atlases/atlas_ant_body", 4, 4);
+  // Broken: passed over for the design size.
+  root.WriteFile("Art/Scale75/sprite_manifest.json", "{\"a\":{\"atlas\":\"atl\"}}");
+
+  Engine::Sprite* a = reg.GetSprite("a");
+  ASSERT_NE(a, nullptr);
+  Engine::Sprite* sliced = reg.GetSlicedSprite("a", {10, 10, 9, 10});
+  ASSERT_NE(sliced, nullptr);
+  Engine::Material* designMat = reg.GetAtlasUnlitMaterial("atl");
+  EXPECT_EQ(reg.ArtScale(), 1.0f);
+
+  struct Case {
+    float windowPpu;
+    float scale;
+    Engine::Rect rect;
+    int atlasW;
+    Engine::Vector4 border;
+  };
+  const Case cases[] = {
+      {0.5f, 0.5f, {2, 4, 15, 20}, 50, {5, 5, 5, 5}},      // 540x960: exactly the half set (9 * 0.5 rounds up)
+      {0.7f, 1.0f, {10, 20, 30, 40}, 100, {10, 10, 9, 10}},  // the 0.75 set is broken: the design size
+      {0.3f, 0.5f, {2, 4, 15, 20}, 50, {5, 5, 5, 5}},      // smaller than every set: the smallest
+      {2.0f, 1.0f, {10, 20, 30, 40}, 100, {10, 10, 9, 10}},  // larger than the design: the design
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windowPpu);
+    reg.UseScaleFor(c.windowPpu);
+    EXPECT_EQ(reg.ArtScale(), c.scale);
+    // The same sprites, pointed at the set in place, the same size in the world.
+    EXPECT_EQ(reg.GetSprite("a"), a);
+    EXPECT_EQ(a->TextureRect, c.rect);
+    EXPECT_EQ(a->Texture->Width(), c.atlasW);
+    EXPECT_EQ(a->WorldSize(), (Engine::Vector2{30, 40}));
+    EXPECT_EQ(sliced->Border, c.border);
+    EXPECT_EQ(sliced->WorldSize(), (Engine::Vector2{30, 40}));
+    // Each set has its material with that set's texture; the design's keeps one for a mesh
+    // built from it.
+    EXPECT_EQ(reg.GetAtlasUnlitMaterial("atl")->MainTexture, a->Texture);
+    EXPECT_EQ(designMat->MainTexture->Width(), 100);
+    Engine::Rect uv;
+    float w = 0, h = 0;
+    std::string atlas;
+    ASSERT_TRUE(reg.TryGetUVRect("a", uv, w, h, atlas));
+    EXPECT_FLOAT_EQ(uv.X, c.rect.X / static_cast<float>(c.atlasW));
+    EXPECT_FLOAT_EQ(uv.Width, c.rect.Width / static_cast<float>(c.atlasW));
+    EXPECT_EQ(w, 30.0f);  // the design size, whatever the set
+    EXPECT_EQ(h, 40.0f);
+    EXPECT_EQ(atlas, "atl");
+  }
+  // The workers' atlas is held back until after the first frame, yet a worker asked for before
+  // that is drawn from it, never missing.
+  reg.UseScaleFor(0.5f);
+  Engine::Sprite* ant = reg.GetSprite("ant");
+  ASSERT_NE(ant, nullptr);
+  EXPECT_EQ(ant->Texture->Width(), 4);
+  EXPECT_EQ(ant->WorldSize(), (Engine::Vector2{8, 8}));
+  reg.DecodeDeferredAtlases();
+  EXPECT_EQ(reg.GetSprite("ant"), ant);
+}
+
 }  // namespace
 }  // namespace Brindlemoor::Presentation::Testing

@@ -6,6 +6,8 @@
 
 #include "engine/platform/Screen.h"
 #include "engine/platform/Time.h"
+#include "engine/render/SpriteRenderer.h"
+#include "presentation/shell/AtlasRegistry.h"
 #include "presentation/shell/ShellTestScene.h"
 #include "support/LevelBundleBuilder.h"
 #include "support/Playthrough.h"
@@ -273,7 +275,19 @@ TEST_F(GameBootstrapFrames, CameraAndBackgroundFollowTheLayout) {
   EXPECT_EQ(cam->Owner()->WorldPosition(), Engine::Vector3(540.0f, 1200.0f, -100.0f));
   if (Engine::GameObject* bg = game.Boot->BackgroundMain()) {
     EXPECT_EQ(bg->WorldPosition(), Engine::Vector3(540.0f, 1200.0f, 5.0f));
+    // Drawn as the screen shows it: one texel a pixel over the whole screen, copied as it is.
+    const auto* sr = bg->GetComponent<Engine::SpriteRenderer>();
+    ASSERT_NE(sr, nullptr);
+    ASSERT_NE(sr->Sprite, nullptr);
+    EXPECT_EQ(sr->Sprite->Texture->Width(), 540);
+    EXPECT_EQ(sr->Sprite->Texture->Height(), 1200);
+    EXPECT_TRUE(sr->Sprite->Texture->Opaque());
+    const Engine::Vector3 scale = bg->LocalScale();
+    EXPECT_NEAR(sr->Sprite->WorldSize().X * scale.X, 1080.0f, 0.01f);
+    EXPECT_NEAR(sr->Sprite->WorldSize().Y * scale.Y, 2400.0f, 0.01f);
   }
+  // Half a pixel per world unit: the art set drawn at half the design size.
+  EXPECT_EQ(AtlasRegistry::Instance().ArtScale(), 0.5f);
 }
 
 TEST_F(GameBootstrapFrames, TraySlotBoughtMidLevelReachesTheWorkersBeforeTheNextTick) {

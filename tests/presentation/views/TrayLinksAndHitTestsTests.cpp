@@ -45,7 +45,7 @@ TEST_F(TrayLinksTest, AGroupOfThreeInTheFrontRowGetsFourHalves) {
   ASSERT_NE(sr->Sprite, nullptr);
   const std::string colour = Core::GamePalette::GetName(1);
   EXPECT_TRUE(sr->Sprite->Name == colour + "_像素相连" || sr->Sprite->Name == colour + "_链接头") << sr->Sprite->Name;
-  EXPECT_NEAR(a->LocalScale().X, (95.0f + 2.0f) / sr->Sprite->TextureRect.Width, 1e-4f);
+  EXPECT_NEAR(a->LocalScale().X, (95.0f + 2.0f) / sr->Sprite->WorldSize().X, 1e-4f);
   EXPECT_NEAR(a->LocalScale().Y, 0.92f * scale, 1e-5f);
   for (GameObject* half : links->Children()) EXPECT_EQ(RendererOf(half)->SortingOrder, 45);
 
