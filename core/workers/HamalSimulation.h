@@ -73,8 +73,10 @@ class HamalSimulation {
   void RemapSlotCooldowns(const int* oldToNew, int length);
   void SpawnWorkerForTarget(int slotIndex, int unitId, int color, GridCoord targetCoord);
   void UpdateWorker(WorkerInstance& w, float dt, float speedMult);
-  void StartLifting(WorkerInstance& w);
-  void StartCarrying(WorkerInstance& w);
+  [[gnu::noinline]] void StartEnteringTrain(WorkerInstance& w, int carriageIndex, Float2 dropPoint, float lane);
+  [[gnu::noinline]] void UpdateEnteringTrain(WorkerInstance& w, float dt, float speedMult);
+  [[gnu::noinline]] void StartLifting(WorkerInstance& w);
+  [[gnu::noinline]] void StartCarrying(WorkerInstance& w);
   static bool AdvanceAlongPath(WorkerInstance& w, float moveDist);
   Float2 GridToWorld(GridCoord c) const;
   void WorldRimRect(float& minX, float& maxX, float& minY, float& maxY) const;
