@@ -163,6 +163,8 @@ void OpsModel::SetAvailableSlotCount(int count) {
 }
 
 void OpsModel::InitLevel(const LevelConfigData& cfg) {
+  _unitIndex.clear();
+  _walking.clear();
   _unitsById.clear();
   _colKeys.clear();
   _columns.clear();
@@ -204,6 +206,10 @@ void OpsModel::InitLevel(const LevelConfigData& cfg) {
     if (isNew) _colKeys.push_back(rec.Col);
     it->second.push_back(u.Id);
   }
+
+  // Ids run 1..k, so the map's order is the index's.
+  _unitIndex.reserve(_unitsById.size());
+  for (auto& [id, u] : _unitsById) _unitIndex.push_back(&u);
 
   std::sort(_colKeys.begin(), _colKeys.end());
   for (auto& [key, ids] : _columns) {
@@ -302,16 +308,6 @@ void OpsModel::EnsureLinkedGroupsAdjacentRows() {
     for (int id : group) inGroup[static_cast<std::size_t>(id)] = 0;
     anchor(group);
   }
-}
-
-WarehouseUnitModel* OpsModel::GetUnit(int id) {
-  auto it = _unitsById.find(id);
-  return it == _unitsById.end() ? nullptr : &it->second;
-}
-
-const WarehouseUnitModel* OpsModel::GetUnit(int id) const {
-  auto it = _unitsById.find(id);
-  return it == _unitsById.end() ? nullptr : &it->second;
 }
 
 std::vector<int>* OpsModel::FindColumn(int colKey) {

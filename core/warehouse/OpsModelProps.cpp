@@ -103,8 +103,8 @@ std::vector<int> OpsModel::RemovePigsBySuperPig(int color) {
 
 int OpsModel::CountMovingToTray() const {
   int n = 0;
-  for (const auto& [id, u] : _unitsById) {
-    if (u.State == PigState::MovingToTray) ++n;
+  for (const WarehouseUnitModel* u : _walking) {
+    if (u->State == PigState::MovingToTray) ++n;
   }
   return n;
 }
