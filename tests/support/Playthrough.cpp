@@ -231,12 +231,7 @@ PlayResult PlayCurrentLevel(GameSessionController& session, int maxTicks, int id
 
 namespace {
 
-int CarriableCount(Core::BoardModel& board, int color) {
-  int n = 0;
-  for (const auto* b : board.ActiveBlocks())
-    if (b->Color == color && board.IsCarriableCell(Core::GridCoord(b->X, b->Y), false)) ++n;
-  return n;
-}
+int CarriableCount(Core::BoardModel& board, int color) { return board.CountCarriableForColor(color); }
 
 // Ammunition already parked or on its way, by colour.
 int AimedAt(const Core::OpsModel& ops, int color) {
