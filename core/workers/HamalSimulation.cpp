@@ -137,19 +137,19 @@ inline bool HamalSimulation::AdvanceAlongPath(WorkerInstance& w, float moveDist)
 }
 
 // Every worker, every frame: kept small so that it inlines into Step, the phase changes out of
-// line.
-inline void HamalSimulation::UpdateWorker(WorkerInstance& w, float dt, float speedMult) {
-  w.AnimTime += dt * speedMult;
+// line. False when the worker only walked or waited: then nothing but the worker changed.
+inline bool HamalSimulation::UpdateWorker(WorkerInstance& w, const FrameAmounts& f) {
+  w.AnimTime += f.Scaled;
   switch (w.Phase) {
-    case WorkerPhase::MovingToTarget: {
-      const float move = _art.AntMoveSpeed * speedMult * dt;
-      if (AdvanceAlongPath(w, move)) StartLifting(w);
-      break;
-    }
+    case WorkerPhase::MovingToTarget:
+      if (!AdvanceAlongPath(w, f.ToTarget)) return false;
+      StartLifting(w);
+      return true;
     case WorkerPhase::Lifting:
-      w.PhaseElapsed += dt * speedMult;
-      if (w.PhaseElapsed >= w.PhaseDuration) StartCarrying(w);
-      break;
+      w.PhaseElapsed += f.Scaled;
+      if (w.PhaseElapsed < w.PhaseDuration) return false;
+      StartCarrying(w);
+      return true;
     case WorkerPhase::MovingToTrain: {
       // Always aim at the carriage that is current now, in the worker's lane.
       const int c = std::clamp(_trains.CurrentCarriageIndex(), 0, static_cast<int>(_carriageDropPositions.size()) - 1);
@@ -157,16 +157,16 @@ inline void HamalSimulation::UpdateWorker(WorkerInstance& w, float dt, float spe
       const Float2 drop = _carriageDropPositions[static_cast<size_t>(c)];
       const Float2 p(drop.X + lane, drop.Y);
       if (!w.PathPoints.empty()) w.PathPoints.back() = p;
-      const float move = _art.AntMoveSpeed * _art.AntExitSpeedMultiplier * speedMult * dt;
-      if (AdvanceAlongPath(w, move)) StartEnteringTrain(w, c, p, lane);
-      break;
+      if (!AdvanceAlongPath(w, f.ToTrain)) return false;
+      StartEnteringTrain(w, c, p, lane);
+      return true;
     }
     case WorkerPhase::EnteringTrain:
-      UpdateEnteringTrain(w, dt, speedMult);
-      break;
+      return UpdateEnteringTrain(w, f.Scaled);
     case WorkerPhase::Done:
       break;
   }
+  return true;
 }
 
 void HamalSimulation::StartEnteringTrain(WorkerInstance& w, int c, Float2 p, float lane) {
@@ -184,8 +184,8 @@ void HamalSimulation::StartEnteringTrain(WorkerInstance& w, int c, Float2 p, flo
   w.AnimTime = 0.0f;
 }
 
-void HamalSimulation::UpdateEnteringTrain(WorkerInstance& w, float dt, float speedMult) {
-  w.PhaseElapsed += dt * speedMult;
+bool HamalSimulation::UpdateEnteringTrain(WorkerInstance& w, float scaledDt) {
+  w.PhaseElapsed += scaledDt;
   const float b = std::clamp(w.PhaseElapsed / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
   w.ThrowProgress = b;
   w.Position = w.EnterStartPos;
@@ -196,11 +196,11 @@ void HamalSimulation::UpdateEnteringTrain(WorkerInstance& w, float dt, float spe
   const float startY = s.Y + 26.0f;
   w.CarriedWorldPos.X = s.X + b * (e.X - s.X);
   w.CarriedWorldPos.Y = startY + b * (e.Y - startY) + 4.0f * h * b * (1.0f - b);
-  if (b >= 1.0f) {
-    _trains.LoadOneBlock();
-    if (OnWorkerEnteredTrain) OnWorkerEnteredTrain(w);
-    w.Phase = WorkerPhase::Done;
-  }
+  if (b < 1.0f) return false;
+  _trains.LoadOneBlock();
+  if (OnWorkerEnteredTrain) OnWorkerEnteredTrain(w);
+  w.Phase = WorkerPhase::Done;
+  return true;
 }
 
 void HamalSimulation::Step(float dt) {
@@ -234,14 +234,22 @@ void HamalSimulation::Step(float dt) {
     TryApplyPostExitSpeedBoost();
   }
 
-  // Newest first; a worker that reached Done leaves at once.
-  for (int i = static_cast<int>(_workers.size()) - 1; i >= 0; --i) {
-    if (i >= static_cast<int>(_workers.size())) continue;  // a handler shortened the list
+  // The same products for every worker, formed as each worker's update would form them.
+  FrameAmounts f;
+  f.Scaled = dt * m;
+  f.ToTarget = _art.AntMoveSpeed * m * dt;
+  f.ToTrain = _art.AntMoveSpeed * _art.AntExitSpeedMultiplier * m * dt;
+  // Newest first; a worker that reached Done leaves at once. Only a phase change can run a
+  // handler, so the list is looked at again only after one.
+  int count = static_cast<int>(_workers.size());
+  for (int i = count - 1; i >= 0; --i) {
+    if (i >= count) continue;  // a handler shortened the list
     WorkerInstance* w = _workers[static_cast<size_t>(i)].get();
-    UpdateWorker(*w, dt, m);
-    if (i < static_cast<int>(_workers.size()) && _workers[static_cast<size_t>(i)].get() == w &&
-        w->Phase == WorkerPhase::Done) {
+    if (!UpdateWorker(*w, f)) continue;
+    count = static_cast<int>(_workers.size());
+    if (i < count && _workers[static_cast<size_t>(i)].get() == w && w->Phase == WorkerPhase::Done) {
       _workers.erase(_workers.begin() + i);
+      --count;
     }
   }
 
