@@ -167,6 +167,7 @@ void OpsModel::InitLevel(const LevelConfigData& cfg) {
   _walking.clear();
   _unitsById.clear();
   _colKeys.clear();
+  _columnsInOrder.clear();
   _columns.clear();
   _linkedGroups.clear();
   TrayExpandCountUsed = 0;
@@ -212,6 +213,8 @@ void OpsModel::InitLevel(const LevelConfigData& cfg) {
   for (auto& [id, u] : _unitsById) _unitIndex.push_back(&u);
 
   std::sort(_colKeys.begin(), _colKeys.end());
+  _columnsInOrder.reserve(_colKeys.size());
+  for (int key : _colKeys) _columnsInOrder.push_back(&_columns.at(key));
   for (auto& [key, ids] : _columns) {
     std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
       return _unitsById.at(a).InitialRow < _unitsById.at(b).InitialRow;
@@ -321,11 +324,11 @@ const std::vector<int>* OpsModel::FindColumn(int colKey) const {
 }
 
 bool OpsModel::FindWarehousePos(int unitId, int& colKey, int& rowIdx) const {
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (std::size_t k = 0; k < _columnsInOrder.size(); ++k) {
+    const std::vector<int>& col = *_columnsInOrder[k];
     for (std::size_t i = 0; i < col.size(); ++i) {
       if (col[i] == unitId) {
-        colKey = key;
+        colKey = _colKeys[k];
         rowIdx = static_cast<int>(i);
         return true;
       }
@@ -343,16 +346,16 @@ const std::vector<int>& OpsModel::GetColumn(int colKey) const {
 
 std::vector<int> OpsModel::GetFirstRowUnitIds() const {
   std::vector<int> ids;
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (!col.empty()) ids.push_back(col.front());
   }
   return ids;
 }
 
 bool OpsModel::IsInFirstRow(int unitId) const {
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (!col.empty() && col.front() == unitId) return true;
   }
   return false;
@@ -360,8 +363,8 @@ bool OpsModel::IsInFirstRow(int unitId) const {
 
 std::vector<int> OpsModel::GetWarehouseFirstRowLocks() const {
   std::vector<int> ids;
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (col.empty()) continue;
     const WarehouseUnitModel* u = GetUnit(col.front());
     if (u && u->IsLock) ids.push_back(u->Id);
@@ -377,8 +380,8 @@ void OpsModel::RevealUnit(WarehouseUnitModel& u, std::vector<int>& revealed) {
 
 std::vector<int> OpsModel::RevealMysteryPigsInFirstRow() {
   std::vector<int> revealed;
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (col.empty()) continue;
     WarehouseUnitModel* u = GetUnit(col.front());
     if (u && u->IsMystery) RevealUnit(*u, revealed);

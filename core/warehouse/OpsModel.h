@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "core/warehouse/ParkingSlot.h"
@@ -53,6 +54,8 @@ class OpsModel {
   void SetAvailableSlotCount(int count);
 
   const std::map<int, WarehouseUnitModel>& UnitsById() const { return _unitsById; }
+  // The same units in the same order (by id), without walking the tree.
+  std::span<const WarehouseUnitModel* const> Units() const { return _unitIndex; }
   const std::vector<int>& ColumnKeys() const { return _colKeys; }
   const std::vector<std::vector<int>>& LinkedGroups() const { return _linkedGroups; }
   std::array<ParkingSlot, 8>& TraySlots() { return _traySlots; }
@@ -129,6 +132,8 @@ class OpsModel {
   std::vector<WarehouseUnitModel*> _walking;
   std::vector<int> _colKeys;
   std::map<int, std::vector<int>> _columns;
+  // Entry k is _columns' column of key _colKeys[k]; the keys never change after set-up.
+  std::vector<std::vector<int>*> _columnsInOrder;
   std::vector<std::vector<int>> _linkedGroups;
   std::array<ParkingSlot, 8> _traySlots;
 };

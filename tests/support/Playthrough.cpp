@@ -236,9 +236,9 @@ int CarriableCount(Core::BoardModel& board, int color) { return board.CountCarri
 // Ammunition already parked or on its way, by colour.
 int AimedAt(const Core::OpsModel& ops, int color) {
   int ammo = 0;
-  for (const auto& [id, u] : ops.UnitsById())
-    if ((u.State == Core::PigState::InTray || u.State == Core::PigState::MovingToTray) && u.Color == color)
-      ammo += u.RemainingAmmo;
+  for (const Core::WarehouseUnitModel* u : ops.Units())
+    if ((u->State == Core::PigState::InTray || u->State == Core::PigState::MovingToTray) && u->Color == color)
+      ammo += u->RemainingAmmo;
   return ammo;
 }
 
