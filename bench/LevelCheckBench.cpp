@@ -4,10 +4,12 @@
 // with the same seeds and nothing else (no thinking player, no grab pass, no level read twice).
 // Each repetition is one whole run; read the median of the repetitions.
 //
-// Measured (Release, this 15-core machine shared with other builds, load about 40; medians of
-// five): the checker's whole run 2766 ms (2.74 s of CPU), the floor 2472 ms (1032 plays,
-// 2.04 M ticks, all won). The checker as it was before the faster workers and tray: 5.75 s
-// median of seven runs interleaved with 2.88 s of today's, on the same machine at the same time.
+// Measured (Release, a 15-core machine shared with other builds; medians of five): the checker's
+// whole run 2766 ms and 2839 ms in two sessions, the floor 2472 ms and 2849 ms (1032 plays,
+// 2.04 M ticks, all won). The checker as it was before the faster workers, tray and level store,
+// interleaved with today's on the same machine at the same time: 5.75 s against 2.88 s, 6.58 s
+// against 3.65 s, 6.64 s against 3.61 s (medians of seven, seven and five runs). Under callgrind
+// the whole run went from 43.8 G to 22.7 G instructions.
 //
 // With BRINDLEMOOR_BENCH_SHORT set (the smoke test under the sanitizers) the checker gets a bundle
 // of one small level and the floor plays each group's first level with one seed.
