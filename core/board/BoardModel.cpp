@@ -334,6 +334,19 @@ bool BoardModel::HasAnyCarriableForColor(int color) {
   return found;
 }
 
+int BoardModel::CountCarriableForColor(int color) {
+  const FlowField& flow = GetFlowField();
+  int n = 0;
+  ForEachCellOfColor(color, [&](GridCoord c) {
+    const std::size_t i = IndexOf(c.X, c.Y);
+    if (flow.Dist[i] < 0 || _pipeObstacleRefCount[i] != 0 || _maskCoverRefCount[i] != 0) return true;
+    const BlockModel* b = _grid[i];
+    if (!b->ReviveInvincible && (b->State == BlockState::Idle || b->State == BlockState::Interactive)) ++n;
+    return true;
+  });
+  return n;
+}
+
 int BoardModel::WholeLevelCompletedPercent() const {
   if (_initialBlockCount <= 0) return 100;
   const std::int64_t left = static_cast<std::int64_t>(CountRemainingBlocks()) + TotalPipeRemainingHp();

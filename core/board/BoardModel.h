@@ -92,6 +92,8 @@ class BoardModel {
   std::vector<GridCoord> CollectCollectibleCoordsByColor(int color) const;
   std::vector<GridCoord> CollectReviveTargetsForColor(int color, int maxCount) const;
   bool HasAnyCarriableForColor(int color);
+  // How many blocks of the colour IsCarriableCell(cell, false) would accept.
+  int CountCarriableForColor(int color);
   int WholeLevelCompletedPercent() const;
 
   // Removal chain, masks, keys and invincibility timers.

@@ -70,13 +70,13 @@ void GameSessionController::StartLevel(int groupId, int levelNumber1Based) {
   // a later restart never mixes the old description with the new group and number.
   const GlobalGroupConfig& groupConfig = _levelStore->GetGroupConfig(group);
   std::optional<std::string> resolvedPath;
-  LevelConfigData loaded = _levelStore->LoadLevel(group, level, resolvedPath);
+  std::shared_ptr<const LevelConfigData> loaded = _levelStore->LoadLevelShared(group, level, resolvedPath);
 
   _currentGroupId = group;
   _currentLevelNumber = level;
   // The store's own settings object (the store outlives the session), not a copy.
   _currentGroupConfig = std::shared_ptr<const GlobalGroupConfig>(std::shared_ptr<const void>(), &groupConfig);
-  _currentLevelConfig = std::make_shared<const LevelConfigData>(std::move(loaded));
+  _currentLevelConfig = std::move(loaded);
   _currentResolvedLevelPath = resolvedPath.value_or(std::string());
   InitializeCurrentLevel();
 }

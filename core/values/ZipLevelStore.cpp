@@ -157,6 +157,27 @@ LevelConfigData ZipLevelStore::LoadLevel(std::int32_t groupId, std::int32_t leve
   return LevelConfigData::FromJson(*text);
 }
 
+std::shared_ptr<const LevelConfigData> ZipLevelStore::LoadLevelShared(std::int32_t groupId, std::int32_t levelNumber,
+                                                                      std::optional<std::string>& resolvedPath) const {
+  const GlobalGroupConfig& settings = GetGroupConfig(groupId);
+  resolvedPath = LevelIndexService::ResolveFileNameByGlobalConfig(&settings, levelNumber);
+  if (!resolvedPath) {
+    throw MissingResourceError("No level file resolved for group=" + std::to_string(groupId) +
+                               ", level=" + std::to_string(levelNumber));
+  }
+  const std::string* text = GetLevelJson(*resolvedPath);
+  if (text == nullptr) throw MissingResourceError("Level entry missing in bundle: " + *resolvedPath);
+  {
+    std::lock_guard<std::mutex> lock(_parsed->Mutex);
+    auto found = _parsed->ByText.find(text);
+    if (found != _parsed->ByText.end()) return found->second;
+  }
+  // Read outside the lock; two threads reading the same level at once keep the first.
+  auto level = std::make_shared<const LevelConfigData>(LevelConfigData::FromJson(*text));
+  std::lock_guard<std::mutex> lock(_parsed->Mutex);
+  return _parsed->ByText.try_emplace(text, std::move(level)).first->second;
+}
+
 LevelConfigData ZipLevelStore::LoadByPath(std::string_view path) const {
   const std::string* text = GetLevelJson(path);
   if (text == nullptr) throw MissingResourceError("Level entry missing in bundle: " + std::string(path));

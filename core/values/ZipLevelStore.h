@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <cstddef>
 #include <span>
@@ -17,7 +19,7 @@ namespace Brindlemoor::Core {
 
 // Every text of the level bundle (a zip archive), decoded once and kept for the life of the
 // program, with the settings and level lists of groups 1, 4 and 11 parsed up front.
-// Read-only after construction.
+// Read-only after construction, but for the cache of levels already read.
 class ZipLevelStore {
  private:
   // Entry name (back-slashes turned into "/") and text, in order of the name's first
@@ -65,6 +67,11 @@ class ZipLevelStore {
   // or the file is not in the bundle, FormatError for a broken level file.
   LevelConfigData LoadLevel(std::int32_t groupId, std::int32_t levelNumber,
                             std::optional<std::string>& resolvedPath) const;
+  // The same level, read once and then handed out again: a level is started many times (each
+  // restart, each play of the level checker). Same errors; a broken file is read again at
+  // each call. Safe to call from several threads.
+  std::shared_ptr<const LevelConfigData> LoadLevelShared(std::int32_t groupId, std::int32_t levelNumber,
+                                                         std::optional<std::string>& resolvedPath) const;
   LevelConfigData LoadByPath(std::string_view path) const;
 
   using Entry = std::pair<std::string, std::string>;
@@ -119,6 +126,14 @@ class ZipLevelStore {
   static bool IsLevelEntry(std::string_view name);
   void ReadBundle(std::span<const std::uint8_t> zipBytes);
   void StoreEntry(std::string key, std::string text);
+
+  // Levels already read, by entry text (the texts never change or move). Shared by copies of
+  // the store, which hold the same texts.
+  struct ParsedLevels {
+    std::mutex Mutex;
+    std::unordered_map<const std::string*, std::shared_ptr<const LevelConfigData>> ByText;
+  };
+  std::shared_ptr<ParsedLevels> _parsed = std::make_shared<ParsedLevels>();
 };
 
 }  // namespace Brindlemoor::Core

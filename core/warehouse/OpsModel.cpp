@@ -163,8 +163,11 @@ void OpsModel::SetAvailableSlotCount(int count) {
 }
 
 void OpsModel::InitLevel(const LevelConfigData& cfg) {
+  _unitIndex.clear();
+  _walking.clear();
   _unitsById.clear();
   _colKeys.clear();
+  _columnsInOrder.clear();
   _columns.clear();
   _linkedGroups.clear();
   _openedLockPos.clear();
@@ -206,7 +209,13 @@ void OpsModel::InitLevel(const LevelConfigData& cfg) {
     it->second.push_back(u.Id);
   }
 
+  // Ids run 1..k, so the map's order is the index's.
+  _unitIndex.reserve(_unitsById.size());
+  for (auto& [id, u] : _unitsById) _unitIndex.push_back(&u);
+
   std::sort(_colKeys.begin(), _colKeys.end());
+  _columnsInOrder.reserve(_colKeys.size());
+  for (int key : _colKeys) _columnsInOrder.push_back(&_columns.at(key));
   for (auto& [key, ids] : _columns) {
     std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
       return _unitsById.at(a).InitialRow < _unitsById.at(b).InitialRow;
@@ -324,16 +333,6 @@ void OpsModel::EnsureLinkedGroupsAdjacentRows() {
   }
 }
 
-WarehouseUnitModel* OpsModel::GetUnit(int id) {
-  auto it = _unitsById.find(id);
-  return it == _unitsById.end() ? nullptr : &it->second;
-}
-
-const WarehouseUnitModel* OpsModel::GetUnit(int id) const {
-  auto it = _unitsById.find(id);
-  return it == _unitsById.end() ? nullptr : &it->second;
-}
-
 std::vector<int>* OpsModel::FindColumn(int colKey) {
   auto it = _columns.find(colKey);
   return it == _columns.end() ? nullptr : &it->second;
@@ -345,11 +344,11 @@ const std::vector<int>* OpsModel::FindColumn(int colKey) const {
 }
 
 bool OpsModel::FindWarehousePos(int unitId, int& colKey, int& rowIdx) const {
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (std::size_t k = 0; k < _columnsInOrder.size(); ++k) {
+    const std::vector<int>& col = *_columnsInOrder[k];
     for (std::size_t i = 0; i < col.size(); ++i) {
       if (col[i] == unitId) {
-        colKey = key;
+        colKey = _colKeys[k];
         rowIdx = static_cast<int>(i);
         return true;
       }
@@ -367,16 +366,16 @@ const std::vector<int>& OpsModel::GetColumn(int colKey) const {
 
 std::vector<int> OpsModel::GetFirstRowUnitIds() const {
   std::vector<int> ids;
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (!col.empty()) ids.push_back(col.front());
   }
   return ids;
 }
 
 bool OpsModel::IsInFirstRow(int unitId) const {
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (!col.empty() && col.front() == unitId) return true;
   }
   return false;
@@ -384,8 +383,8 @@ bool OpsModel::IsInFirstRow(int unitId) const {
 
 std::vector<int> OpsModel::GetWarehouseFirstRowLocks() const {
   std::vector<int> ids;
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (col.empty()) continue;
     const WarehouseUnitModel* u = GetUnit(col.front());
     if (u && u->IsLock) ids.push_back(u->Id);
@@ -401,8 +400,8 @@ void OpsModel::RevealUnit(WarehouseUnitModel& u, std::vector<int>& revealed) {
 
 std::vector<int> OpsModel::RevealMysteryPigsInFirstRow() {
   std::vector<int> revealed;
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (col.empty()) continue;
     WarehouseUnitModel* u = GetUnit(col.front());
     if (u && u->IsMystery) RevealUnit(*u, revealed);

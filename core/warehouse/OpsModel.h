@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -44,21 +46,28 @@ class OpsModel {
   std::function<void(const std::array<int, 8>&)> OnTrayCompacted;
 
   OpsModel();
+  // The unit index points into the model's own map, so a copy would point into another's.
+  OpsModel(const OpsModel&) = delete;
+  OpsModel& operator=(const OpsModel&) = delete;
 
   // ---- Level set-up and queries ----
   void InitLevel(const LevelConfigData& cfg);
   void SetAvailableSlotCount(int count);
 
   const std::map<int, WarehouseUnitModel>& UnitsById() const { return _unitsById; }
+  // The same units in the same order (by id), without walking the tree.
+  std::span<const WarehouseUnitModel* const> Units() const { return _unitIndex; }
   const std::vector<int>& ColumnKeys() const { return _colKeys; }
   const std::vector<std::vector<int>>& LinkedGroups() const { return _linkedGroups; }
   std::array<ParkingSlot, 8>& TraySlots() { return _traySlots; }
   const std::array<ParkingSlot, 8>& TraySlots() const { return _traySlots; }
   int InitialColCount() const { return static_cast<int>(_colKeys.size()); }
 
-  // Null for an unknown id.
-  WarehouseUnitModel* GetUnit(int id);
-  const WarehouseUnitModel* GetUnit(int id) const;
+  // Null for an unknown id. Asked many times a frame, so defined here: ids are 1..unit count.
+  WarehouseUnitModel* GetUnit(int id) {
+    return id >= 1 && id <= static_cast<int>(_unitIndex.size()) ? _unitIndex[static_cast<std::size_t>(id) - 1] : nullptr;
+  }
+  const WarehouseUnitModel* GetUnit(int id) const { return const_cast<OpsModel*>(this)->GetUnit(id); }
   // False with (-1, -1) when no column holds the id.
   bool FindWarehousePos(int unitId, int& colKey, int& rowIdx) const;
   // Front first; empty for a key that is not a column.
@@ -119,8 +128,16 @@ class OpsModel {
   const std::vector<int>* FindColumn(int colKey) const;
 
   std::map<int, WarehouseUnitModel> _unitsById;
+  // Entry id - 1 is the unit of that id in _unitsById: the per-frame scans walk this instead
+  // of the tree, in the same order.
+  std::vector<WarehouseUnitModel*> _unitIndex;
+  // Every unit walking to the tray (only MoveUnitToTraySlot sends one), each once; some may have
+  // arrived since. The per-frame step and count look at these alone.
+  std::vector<WarehouseUnitModel*> _walking;
   std::vector<int> _colKeys;
   std::map<int, std::vector<int>> _columns;
+  // Entry k is _columns' column of key _colKeys[k]; the keys never change after set-up.
+  std::vector<std::vector<int>*> _columnsInOrder;
   std::vector<std::vector<int>> _linkedGroups;
   std::map<int, std::pair<int, int>> _openedLockPos;
   std::array<ParkingSlot, 8> _traySlots;

@@ -103,8 +103,8 @@ std::vector<int> OpsModel::RemovePigsBySuperPig(int color) {
 
 int OpsModel::CountMovingToTray() const {
   int n = 0;
-  for (const auto& [id, u] : _unitsById) {
-    if (u.State == PigState::MovingToTray) ++n;
+  for (const WarehouseUnitModel* u : _walking) {
+    if (u->State == PigState::MovingToTray) ++n;
   }
   return n;
 }
@@ -113,8 +113,8 @@ bool OpsModel::IsParkingTrayFull() const { return CountAvailableSlots() == 0 && 
 
 bool OpsModel::IsFirstRowAllLocksDeadlock() const {
   bool anyFront = false;
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (col.empty()) continue;
     anyFront = true;
     const WarehouseUnitModel* u = GetUnit(col.front());
@@ -126,8 +126,8 @@ bool OpsModel::IsFirstRowAllLocksDeadlock() const {
 bool OpsModel::IsFirstRowAllLinkedDeadlock() const {
   if (!HasAnyWarehouseUnits()) return false;
   int freeSlots = CountAvailableSlots();
-  for (int key : _colKeys) {
-    const std::vector<int>& col = _columns.at(key);
+  for (const std::vector<int>* column : _columnsInOrder) {
+    const std::vector<int>& col = *column;
     if (col.empty()) continue;
     const WarehouseUnitModel* u = GetUnit(col.front());
     if (!u || u->IsLock || u->LinkedGroupId < 0) return false;
@@ -143,8 +143,8 @@ bool OpsModel::IsFirstRowAllLinkedDeadlock() const {
 }
 
 bool OpsModel::HasAnyWarehouseUnits() const {
-  for (int key : _colKeys) {
-    if (!_columns.at(key).empty()) return true;
+  for (const std::vector<int>* column : _columnsInOrder) {
+    if (!column->empty()) return true;
   }
   return false;
 }

@@ -86,6 +86,9 @@ void OpsModel::MoveUnitToTraySlot(WarehouseUnitModel& u, int slotIndex, bool ins
   u.MoveToTrayElapsed = 0.0f;
   u.State = instantPark ? PigState::InTray : PigState::MovingToTray;
   u.ParkedSlotIndex = slotIndex;
+  // Only this model's own units are stepped, as before the list.
+  if (!instantPark && GetUnit(u.Id) == &u && std::find(_walking.begin(), _walking.end(), &u) == _walking.end())
+    _walking.push_back(&u);
   if (slotIndex >= 0 && slotIndex < MaxTraySlots) {
     ParkingSlot& slot = _traySlots[static_cast<std::size_t>(slotIndex)];
     slot.Reserved = false;
@@ -95,11 +98,19 @@ void OpsModel::MoveUnitToTraySlot(WarehouseUnitModel& u, int slotIndex, bool ins
 
 void OpsModel::StepAnimations(float dt) {
   if (!(dt > 0.0f)) return;
-  for (auto& [id, u] : _unitsById) {
-    if (u.State != PigState::MovingToTray) continue;
-    u.MoveToTrayElapsed += dt;
-    if (u.MoveToTrayElapsed >= u.MoveToTrayDuration) u.State = PigState::InTray;
+  // Each unit's walk is its own, so the list's order does not matter; units no longer walking
+  // leave it.
+  std::size_t kept = 0;
+  for (WarehouseUnitModel* u : _walking) {
+    if (u->State != PigState::MovingToTray) continue;
+    u->MoveToTrayElapsed += dt;
+    if (u->MoveToTrayElapsed >= u->MoveToTrayDuration) {
+      u->State = PigState::InTray;
+    } else {
+      _walking[kept++] = u;
+    }
   }
+  _walking.resize(kept);
 }
 
 void OpsModel::CompleteMoveToTray(int unitId) {

@@ -1,6 +1,7 @@
 #include "core/workers/HamalSimulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "core/board/BoardLayoutMath.h"
@@ -96,6 +97,112 @@ void HamalSimulation::TryApplyPostExitSpeedBoost() {
   if (OnPostExitSpeedBoostApplied) OnPostExitSpeedBoostApplied();
 }
 
+inline bool HamalSimulation::AdvanceAlongPath(WorkerInstance& w, float moveDist) {
+  const int last = static_cast<int>(w.PathPoints.size()) - 1;
+  if (last < 1 || w.PathSegmentIndex >= last) return true;
+  while (moveDist > 0.0f && w.PathSegmentIndex < last) {
+    const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
+    const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
+    const Float2 d = b - a;
+    // Compared by bits: the length and the facing are functions of the delta's bits alone.
+    if (!w._walkKnown || std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(w._walkDelta)) {
+      w._walkDelta = d;
+      w._walkLength = d.Length();
+      w._walkDirection = w._walkLength <= 0.001f ? 0 : FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
+      w._walkKnown = true;
+    }
+    const float len = w._walkLength;
+    if (len <= 0.001f) {
+      w.Position = b;
+      ++w.PathSegmentIndex;
+      w.PathSegmentProgress = 0.0f;
+      continue;
+    }
+    w.FacingDir = d;
+    w.DirectionIndex = w._walkDirection;
+    const float rest = len * (1.0f - w.PathSegmentProgress);
+    if (moveDist >= rest) {
+      w.Position = b;
+      ++w.PathSegmentIndex;
+      w.PathSegmentProgress = 0.0f;
+      moveDist -= rest;
+    } else {
+      w.PathSegmentProgress += moveDist / len;
+      w.Position = a + d * w.PathSegmentProgress;
+      break;
+    }
+  }
+  // Distance left over at the end of the route is dropped.
+  return w.PathSegmentIndex >= last;
+}
+
+// Every worker, every frame: kept small so that it inlines into Step, the phase changes out of
+// line. False when the worker only walked or waited: then nothing but the worker changed.
+inline bool HamalSimulation::UpdateWorker(WorkerInstance& w, const FrameAmounts& f) {
+  w.AnimTime += f.Scaled;
+  switch (w.Phase) {
+    case WorkerPhase::MovingToTarget:
+      if (!AdvanceAlongPath(w, f.ToTarget)) return false;
+      StartLifting(w);
+      return true;
+    case WorkerPhase::Lifting:
+      w.PhaseElapsed += f.Scaled;
+      if (w.PhaseElapsed < w.PhaseDuration) return false;
+      StartCarrying(w);
+      return true;
+    case WorkerPhase::MovingToTrain: {
+      // Always aim at the carriage that is current now, in the worker's lane.
+      const int c = std::clamp(_trains.CurrentCarriageIndex(), 0, static_cast<int>(_carriageDropPositions.size()) - 1);
+      const float lane = LaneOffset(w.WorkerId, 14);
+      const Float2 drop = _carriageDropPositions[static_cast<size_t>(c)];
+      const Float2 p(drop.X + lane, drop.Y);
+      if (!w.PathPoints.empty()) w.PathPoints.back() = p;
+      if (!AdvanceAlongPath(w, f.ToTrain)) return false;
+      StartEnteringTrain(w, c, p, lane);
+      return true;
+    }
+    case WorkerPhase::EnteringTrain:
+      return UpdateEnteringTrain(w, f.Scaled);
+    case WorkerPhase::Done:
+      break;
+  }
+  return true;
+}
+
+void HamalSimulation::StartEnteringTrain(WorkerInstance& w, int c, Float2 p, float lane) {
+  w.PhaseElapsed = 0.0f;
+  w.Phase = WorkerPhase::EnteringTrain;
+  w.PhaseDuration = std::max(0.24f, _art.EnterHoleScaleUpSeconds + _art.EnterHoleScaleDownSeconds);
+  w.EnterStartPos = p;
+  w.Position = p;
+  w.ThrowProgress = 0.0f;
+  w.EnterEndPos = _carriageInteriorPositions[static_cast<size_t>(c)] + Float2(0.4f * lane, 0.0f);
+  w.PeakJumpOffsetY = 54.0f;
+  w.CarriedWorldPos = Float2(p.X, p.Y + 26.0f);
+  const Float2 toLanding = w.EnterEndPos - p;
+  w.DirectionIndex = FacingTurnCore::DirectionIndexFromDelta(toLanding.X, toLanding.Y);
+  w.AnimTime = 0.0f;
+}
+
+bool HamalSimulation::UpdateEnteringTrain(WorkerInstance& w, float scaledDt) {
+  w.PhaseElapsed += scaledDt;
+  const float b = std::clamp(w.PhaseElapsed / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
+  w.ThrowProgress = b;
+  w.Position = w.EnterStartPos;
+  w.Scale = _art.AntBodyScale;
+  const Float2 s = w.EnterStartPos;
+  const Float2 e = w.EnterEndPos;
+  const float h = w.PeakJumpOffsetY;
+  const float startY = s.Y + 26.0f;
+  w.CarriedWorldPos.X = s.X + b * (e.X - s.X);
+  w.CarriedWorldPos.Y = startY + b * (e.Y - startY) + 4.0f * h * b * (1.0f - b);
+  if (b < 1.0f) return false;
+  _trains.LoadOneBlock();
+  if (OnWorkerEnteredTrain) OnWorkerEnteredTrain(w);
+  w.Phase = WorkerPhase::Done;
+  return true;
+}
+
 void HamalSimulation::Step(float dt) {
   if (dt <= 0.0f) return;
   _board.Tick(dt);  // invincibility timers run on the plain frame time
@@ -127,14 +234,22 @@ void HamalSimulation::Step(float dt) {
     TryApplyPostExitSpeedBoost();
   }
 
-  // Newest first; a worker that reached Done leaves at once.
-  for (int i = static_cast<int>(_workers.size()) - 1; i >= 0; --i) {
-    if (i >= static_cast<int>(_workers.size())) continue;  // a handler shortened the list
+  // The same products for every worker, formed as each worker's update would form them.
+  FrameAmounts f;
+  f.Scaled = dt * m;
+  f.ToTarget = _art.AntMoveSpeed * m * dt;
+  f.ToTrain = _art.AntMoveSpeed * _art.AntExitSpeedMultiplier * m * dt;
+  // Newest first; a worker that reached Done leaves at once. Only a phase change can run a
+  // handler, so the list is looked at again only after one.
+  int count = static_cast<int>(_workers.size());
+  for (int i = count - 1; i >= 0; --i) {
+    if (i >= count) continue;  // a handler shortened the list
     WorkerInstance* w = _workers[static_cast<size_t>(i)].get();
-    UpdateWorker(*w, dt, m);
-    if (i < static_cast<int>(_workers.size()) && _workers[static_cast<size_t>(i)].get() == w &&
-        w->Phase == WorkerPhase::Done) {
+    if (!UpdateWorker(*w, f)) continue;
+    count = static_cast<int>(_workers.size());
+    if (i < count && _workers[static_cast<size_t>(i)].get() == w && w->Phase == WorkerPhase::Done) {
       _workers.erase(_workers.begin() + i);
+      --count;
     }
   }
 
@@ -165,65 +280,6 @@ void HamalSimulation::SpawnWorkerForTarget(int slotIndex, int unitId, int color,
   if (OnWorkerSpawned) OnWorkerSpawned(*_workers.back());
 }
 
-void HamalSimulation::UpdateWorker(WorkerInstance& w, float dt, float speedMult) {
-  w.AnimTime += dt * speedMult;
-  switch (w.Phase) {
-    case WorkerPhase::MovingToTarget: {
-      const float move = _art.AntMoveSpeed * speedMult * dt;
-      if (AdvanceAlongPath(w, move)) StartLifting(w);
-      break;
-    }
-    case WorkerPhase::Lifting:
-      w.PhaseElapsed += dt * speedMult;
-      if (w.PhaseElapsed >= w.PhaseDuration) StartCarrying(w);
-      break;
-    case WorkerPhase::MovingToTrain: {
-      // Always aim at the carriage that is current now, in the worker's lane.
-      const int c = std::clamp(_trains.CurrentCarriageIndex(), 0, static_cast<int>(_carriageDropPositions.size()) - 1);
-      const float lane = LaneOffset(w.WorkerId, 14);
-      const Float2 drop = _carriageDropPositions[static_cast<size_t>(c)];
-      const Float2 p(drop.X + lane, drop.Y);
-      if (!w.PathPoints.empty()) w.PathPoints.back() = p;
-      const float move = _art.AntMoveSpeed * _art.AntExitSpeedMultiplier * speedMult * dt;
-      if (!AdvanceAlongPath(w, move)) break;
-      w.PhaseElapsed = 0.0f;
-      w.Phase = WorkerPhase::EnteringTrain;
-      w.PhaseDuration = std::max(0.24f, _art.EnterHoleScaleUpSeconds + _art.EnterHoleScaleDownSeconds);
-      w.EnterStartPos = p;
-      w.Position = p;
-      w.ThrowProgress = 0.0f;
-      w.EnterEndPos = _carriageInteriorPositions[static_cast<size_t>(c)] + Float2(0.4f * lane, 0.0f);
-      w.PeakJumpOffsetY = 54.0f;
-      w.CarriedWorldPos = Float2(p.X, p.Y + 26.0f);
-      const Float2 toLanding = w.EnterEndPos - p;
-      w.DirectionIndex = FacingTurnCore::DirectionIndexFromDelta(toLanding.X, toLanding.Y);
-      w.AnimTime = 0.0f;
-      break;
-    }
-    case WorkerPhase::EnteringTrain: {
-      w.PhaseElapsed += dt * speedMult;
-      const float b = std::clamp(w.PhaseElapsed / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
-      w.ThrowProgress = b;
-      w.Position = w.EnterStartPos;
-      w.Scale = _art.AntBodyScale;
-      const Float2 s = w.EnterStartPos;
-      const Float2 e = w.EnterEndPos;
-      const float h = w.PeakJumpOffsetY;
-      const float startY = s.Y + 26.0f;
-      w.CarriedWorldPos.X = s.X + b * (e.X - s.X);
-      w.CarriedWorldPos.Y = startY + b * (e.Y - startY) + 4.0f * h * b * (1.0f - b);
-      if (b >= 1.0f) {
-        _trains.LoadOneBlock();
-        if (OnWorkerEnteredTrain) OnWorkerEnteredTrain(w);
-        w.Phase = WorkerPhase::Done;
-      }
-      break;
-    }
-    case WorkerPhase::Done:
-      break;
-  }
-}
-
 void HamalSimulation::StartLifting(WorkerInstance& w) {
   w.PhaseElapsed = 0.0f;
   w.Phase = WorkerPhase::Lifting;
@@ -244,38 +300,6 @@ void HamalSimulation::StartCarrying(WorkerInstance& w) {
   w.PathPoints = BuildReturnPath(w.TargetCoord, w.TargetCarriageIndex, w.WorkerId);
   w.PathSegmentIndex = 0;
   w.PathSegmentProgress = 0.0f;
-}
-
-bool HamalSimulation::AdvanceAlongPath(WorkerInstance& w, float moveDist) {
-  const int last = static_cast<int>(w.PathPoints.size()) - 1;
-  if (last < 1 || w.PathSegmentIndex >= last) return true;
-  while (moveDist > 0.0f && w.PathSegmentIndex < last) {
-    const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
-    const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
-    const Float2 d = b - a;
-    const float len = d.Length();
-    if (len <= 0.001f) {
-      w.Position = b;
-      ++w.PathSegmentIndex;
-      w.PathSegmentProgress = 0.0f;
-      continue;
-    }
-    w.FacingDir = d;
-    w.DirectionIndex = FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
-    const float rest = len * (1.0f - w.PathSegmentProgress);
-    if (moveDist >= rest) {
-      w.Position = b;
-      ++w.PathSegmentIndex;
-      w.PathSegmentProgress = 0.0f;
-      moveDist -= rest;
-    } else {
-      w.PathSegmentProgress += moveDist / len;
-      w.Position = a + d * w.PathSegmentProgress;
-      break;
-    }
-  }
-  // Distance left over at the end of the route is dropped.
-  return w.PathSegmentIndex >= last;
 }
 
 Float2 HamalSimulation::GridToWorld(GridCoord c) const {

@@ -72,9 +72,17 @@ class HamalSimulation {
  private:
   void RemapSlotCooldowns(const int* oldToNew, int length);
   void SpawnWorkerForTarget(int slotIndex, int unitId, int color, GridCoord targetCoord);
-  void UpdateWorker(WorkerInstance& w, float dt, float speedMult);
-  void StartLifting(WorkerInstance& w);
-  void StartCarrying(WorkerInstance& w);
+  // What one frame gives every worker: scaled time, and the walks out and back.
+  struct FrameAmounts {
+    float Scaled = 0.0f;
+    float ToTarget = 0.0f;
+    float ToTrain = 0.0f;
+  };
+  bool UpdateWorker(WorkerInstance& w, const FrameAmounts& f);
+  [[gnu::noinline]] void StartEnteringTrain(WorkerInstance& w, int carriageIndex, Float2 dropPoint, float lane);
+  [[gnu::noinline]] bool UpdateEnteringTrain(WorkerInstance& w, float scaledDt);
+  [[gnu::noinline]] void StartLifting(WorkerInstance& w);
+  [[gnu::noinline]] void StartCarrying(WorkerInstance& w);
   static bool AdvanceAlongPath(WorkerInstance& w, float moveDist);
   Float2 GridToWorld(GridCoord c) const;
   void WorldRimRect(float& minX, float& maxX, float& minY, float& maxY) const;

@@ -36,6 +36,15 @@ class WorkerInstance {
   float PeakJumpOffsetY = 0.0f;
   int TargetTrainIndex = 0;
   int TargetCarriageIndex = 0;
+
+ private:
+  friend class HamalSimulation;
+  // The delta of the segment last walked, with its length and facing: a segment keeps its
+  // delta for many frames, so the walk recomputes them only when the delta changes.
+  Float2 _walkDelta{};
+  float _walkLength = 0.0f;
+  int _walkDirection = 0;
+  bool _walkKnown = false;
 };
 
 }  // namespace Brindlemoor::Core

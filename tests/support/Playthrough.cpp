@@ -231,19 +231,14 @@ PlayResult PlayCurrentLevel(GameSessionController& session, int maxTicks, int id
 
 namespace {
 
-int CarriableCount(Core::BoardModel& board, int color) {
-  int n = 0;
-  for (const auto* b : board.ActiveBlocks())
-    if (b->Color == color && board.IsCarriableCell(Core::GridCoord(b->X, b->Y), false)) ++n;
-  return n;
-}
+int CarriableCount(Core::BoardModel& board, int color) { return board.CountCarriableForColor(color); }
 
 // Ammunition already parked or on its way, by colour.
 int AimedAt(const Core::OpsModel& ops, int color) {
   int ammo = 0;
-  for (const auto& [id, u] : ops.UnitsById())
-    if ((u.State == Core::PigState::InTray || u.State == Core::PigState::MovingToTray) && u.Color == color)
-      ammo += u.RemainingAmmo;
+  for (const Core::WarehouseUnitModel* u : ops.Units())
+    if ((u->State == Core::PigState::InTray || u->State == Core::PigState::MovingToTray) && u->Color == color)
+      ammo += u->RemainingAmmo;
   return ammo;
 }
 

@@ -36,19 +36,21 @@ Snapshot Take(BoardModel& board, bool withField) {
 }
 
 // The carriability test cell by cell, as the workers' target choice states it.
-bool AnyCarriable(BoardModel& board, int color) {
+int CountCarriable(BoardModel& board, int color) {
   const FlowField& f = board.GetFlowField();
+  int n = 0;
   for (int y = 0; y < board.Rows(); ++y) {
     for (int x = 0; x < board.Cols(); ++x) {
       const GridCoord c(x, y);
       const BlockModel* b = board.QueryBlock(c);
       if (b == nullptr || b->Color != color || b->ReviveInvincible) continue;
       if (b->State != BlockState::Idle && b->State != BlockState::Interactive) continue;
-      if (!board.IsPipeObstacle(c) && !board.IsMaskCoverObstacle(c) && f.GetDist(c) >= 0) return true;
+      if (!board.IsPipeObstacle(c) && !board.IsMaskCoverObstacle(c) && f.GetDist(c) >= 0) ++n;
     }
   }
-  return false;
+  return n;
 }
+bool AnyCarriable(BoardModel& board, int color) { return CountCarriable(board, color) > 0; }
 
 // One board driven through callbacks that record what it shows in the middle of a removal.
 // Every other call also reads the field there, so that an update may find a cell closed again
@@ -65,7 +67,8 @@ struct Probe {
       Log.push_back(Take(Board, withField));
       if (!withField) return;
       for (int color = 0; color < 3; ++color) {
-        if (Board.HasAnyCarriableForColor(color) != AnyCarriable(Board, color)) {
+        if (Board.HasAnyCarriableForColor(color) != AnyCarriable(Board, color) ||
+            Board.CountCarriableForColor(color) != CountCarriable(Board, color)) {
           ADD_FAILURE() << "carriability of colour " << color << " in the middle of a removal";
         }
       }
@@ -178,6 +181,8 @@ TEST(IncrementalUpdateTests, FieldAndStatesMatchFullRebuildsWhileBoardsAreTakenA
       // The board remembers colours without a carriable block until something changes.
       for (int color = 0; color < 3; ++color) {
         ASSERT_EQ(inc.Board.HasAnyCarriableForColor(color), AnyCarriable(full.Board, color))
+            << "step " << step << " op " << op << " colour " << color;
+        ASSERT_EQ(inc.Board.CountCarriableForColor(color), CountCarriable(full.Board, color))
             << "step " << step << " op " << op << " colour " << color;
       }
       if (cols * rows <= 100 && step % 5 == 0) {

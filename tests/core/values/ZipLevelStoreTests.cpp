@@ -241,6 +241,35 @@ TEST(ZipLevelStore, MissingLevelEntriesAreReported) {
   ExpectError<FormatError>([&] { store.LoadByPath("分组11/array.json"); }, "Level JSON root is not an object.");
 }
 
+// A level read once is handed out again; every level number naming the same file gets the same
+// object, the content is what LoadLevel reads, and failures stay failures.
+TEST(ZipLevelStore, SharedLoadsReadEachFileOnce) {
+  const ZipLevelStore store(BuildZip({
+      {"levels_config/分组1.lvgroup", ListOf({"分组1/一.json", "分组1/二.json", "分组1/二.json", "分组1/broken.json"})},
+      {"levels_config/分组1/一.json", Level("一")},
+      {"levels_config/分组1/二.json", Level("二")},
+      {"levels_config/分组1/broken.json", "{\"关卡名称\": "},
+  }));
+  std::optional<std::string> path;
+  const auto first = store.LoadLevelShared(1, 2, path);
+  EXPECT_EQ(path, "分组1/二.json");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->LevelName, "二");
+  EXPECT_EQ(first->NormalPixels.size(), store.LoadLevel(1, 2, path).NormalPixels.size());
+  EXPECT_EQ(store.LoadLevelShared(1, 2, path), first);
+  EXPECT_EQ(store.LoadLevelShared(1, 3, path), first);  // the list names the file twice
+  EXPECT_NE(store.LoadLevelShared(1, 1, path), first);
+  EXPECT_EQ(store.LoadLevelShared(1, 1, path)->LevelName, "一");
+
+  EXPECT_THROW(store.LoadLevelShared(1, 4, path), FormatError);
+  EXPECT_EQ(path, "分组1/broken.json");
+  EXPECT_THROW(store.LoadLevelShared(1, 4, path), FormatError);
+  path = "stale";
+  ExpectError<MissingResourceError>([&] { store.LoadLevelShared(4, 1, path); },
+                                    "No level file resolved for group=4, level=1");
+  EXPECT_EQ(path, std::nullopt);
+}
+
 TEST(ZipLevelStore, BrokenBundlesRaiseClearErrors) {
   ExpectError<InvalidDataError>([] { ZipLevelStore store(std::string_view{}); }, "zipBytes is empty");
   ExpectError<InvalidDataError>([] { ZipLevelStore store(std::span<const std::uint8_t>{}); }, "zipBytes is empty");

@@ -73,8 +73,11 @@ inline std::string Breach(const OpsModel& ops) {
     const WarehouseUnitModel* u = ops.GetUnit(s.UnitId);
     if (!u || u->ParkedSlotIndex != i) return "slot " + std::to_string(i) + " names a unit that does not hold it";
   }
+  int walking = 0;
   for (const auto& [id, u] : ops.UnitsById()) {
     std::string who = "unit " + std::to_string(id) + ": ";
+    if (ops.GetUnit(id) != &u || ops.Units()[static_cast<std::size_t>(id) - 1] != &u) return who + "looked up elsewhere";
+    walking += u.State == PigState::MovingToTray;
     int hits = columnHits.count(id) ? columnHits[id] : 0;
     bool parked = u.State == PigState::MovingToTray || u.State == PigState::InTray;
     if ((u.State == PigState::InWarehouse) != (hits == 1) || hits > 1) return who + "column membership";
@@ -91,6 +94,10 @@ inline std::string Breach(const OpsModel& ops) {
       if (std::count(g.begin(), g.end(), id) != 1) return who + "not listed once in its group";
     }
   }
+  if (ops.CountMovingToTray() != walking) return "walking count";
+  if (ops.Units().size() != ops.UnitsById().size()) return "unit list size";
+  const int past = static_cast<int>(ops.UnitsById().size()) + 1;
+  if (ops.GetUnit(0) != nullptr || ops.GetUnit(-1) != nullptr || ops.GetUnit(past) != nullptr) return "unknown id found";
   return "";
 }
 
