@@ -1,12 +1,15 @@
 #pragma once
 // The whole game as the executable starts it (application, scene, the one bootstrap object),
-// headless at 540x960 with a fixed frame time, a fixed workers' seed and a settings store in a
-// temporary folder, pressed only through injected clicks where a unit is drawn. Used by the
-// frame benchmarks and by the player the memory benchmark runs as a child process.
+// headless at 540x960 (BRINDLEMOOR_BENCH_SIZE=WxH for another size) with a fixed frame time, a
+// fixed workers' seed and a settings store in a temporary folder, pressed only through injected
+// clicks where a unit is drawn. Used by the frame benchmarks and by the player the memory
+// benchmark runs as a child process.
 
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -74,6 +77,10 @@ public:
     ao.Headless = true;
     ao.Width = 540;
     ao.Height = 960;
+    if (const char* size = std::getenv("BRINDLEMOOR_BENCH_SIZE")) {
+      int w = 0, h = 0;
+      if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) ao.Width = w, ao.Height = h;
+    }
     ao.FixedDeltaTime = GameFrameTime;
     ao.DataDir = storeFolder;
     ao.ResourceRoot = BRINDLEMOOR_RESOURCE_DIR;
