@@ -6,6 +6,7 @@
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/Time.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/Scene.h"
@@ -163,6 +164,8 @@ void Application::PumpEvents() {
             _quit = true;
         } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
             ToggleFullscreen();
+        } else if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+            RenderTarget::ContentsLost();  // pictures drawn into textures are gone: draw them again
         }
         Input::HandleEvent(e, ww, wh, ow, oh);
     }

@@ -3,6 +3,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TintBaker.h"
 #include "engine/scene/GameObject.h"
@@ -24,6 +25,7 @@ namespace {
 
 RenderStats g_stats;
 std::uint64_t g_epoch = 1;
+std::uint64_t g_compositions = 0;
 
 struct Vertex {
     float X, Y;
@@ -207,17 +209,18 @@ bool AddAsQuad(Batcher& b, const Vertex* v, const std::uint32_t* idx, float texW
     return true;
 }
 
-void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer) {
+// The mesh's vertices in window pixels; false when there is nothing to draw. tex is the texture
+// the triangles are drawn with (white when untextured), native its renderer copy (nullptr then).
+bool MapMesh(const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer,
+             std::vector<Vertex>& screen, Texture*& tex, SDL_Texture*& native) {
     const Mesh& m = *mr.Mesh;
-    if (m.Indices.empty() || !m.IsValid()) return;
+    if (m.Indices.empty() || !m.IsValid()) return false;
     const bool flat = mr.Material == nullptr || !mr.Material->MainTexture;
-    Texture* tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
-    SDL_Texture* native = flat ? nullptr : tex->Native(renderer);  // untextured: see DrawImage
-    if (!flat && native == nullptr) return;
-    b.Use(native, &g_stats.GeometryCalls);
+    tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
+    native = flat ? nullptr : tex->Native(renderer);  // untextured: see DrawImage
+    if (!flat && native == nullptr) return false;
     const bool hasUv = !m.Uv.empty();
     const bool hasColor = !m.Colors.empty();
-    static std::vector<Vertex> screen;
     screen.clear();
     screen.reserve(m.Vertices.size());
     for (std::size_t i = 0; i < m.Vertices.size(); ++i) {
@@ -229,21 +232,140 @@ void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::
         const float u = std::clamp(uv.X, 0.0f, 1.0f), vv = std::clamp(uv.Y, 0.0f, 1.0f);
         screen.push_back({sx, sy, hasColor ? ToSdl(m.Colors[i]) : SDL_Color{255, 255, 255, 255}, u, 1.0f - vv});
     }
-    const std::size_t n = m.Indices.size();
+    return true;
+}
+
+void EmitMesh(Batcher& b, const std::vector<Vertex>& screen, const std::vector<std::uint32_t>& indices, const Texture& tex) {
+    const std::size_t n = indices.size();
     std::size_t i = 0;
     for (; i + 6 <= n; i += 6) {
-        if (AddAsQuad(b, screen.data(), &m.Indices[i], static_cast<float>(tex->Width()), static_cast<float>(tex->Height()))) continue;
+        if (AddAsQuad(b, screen.data(), &indices[i], static_cast<float>(tex.Width()), static_cast<float>(tex.Height()))) continue;
         const std::uint32_t base = b.Base();
         for (int k = 0; k < 6; ++k) {
-            b.Add(screen[m.Indices[i + static_cast<std::size_t>(k)]]);
+            b.Add(screen[indices[i + static_cast<std::size_t>(k)]]);
             b.Index(base + static_cast<std::uint32_t>(k));
         }
     }
     for (; i < n; ++i) {
         const std::uint32_t base = b.Base();
-        b.Add(screen[m.Indices[i]]);
+        b.Add(screen[indices[i]]);
         b.Index(base);
     }
+}
+
+void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer) {
+    static std::vector<Vertex> screen;
+    Texture* tex = nullptr;
+    SDL_Texture* native = nullptr;
+    if (!MapMesh(view, mr, world, renderer, screen, tex, native)) return;
+    b.Use(native, &g_stats.GeometryCalls);
+    EmitMesh(b, screen, mr.Mesh->Indices, *tex);
+    ++g_stats.WorldItems;
+}
+
+}  // namespace
+
+// What a mesh's picture was made from: while all of it holds, the picture is still right.
+struct MeshPicture {
+    RenderTarget Target;
+    const Mesh* FromMesh = nullptr;
+    std::uint64_t MeshVersion = 0;
+    std::uint64_t TextureId = 0;
+    SDL_Texture* Native = nullptr;
+    float View[6] = {};
+    float World[6] = {};
+    int OutputW = 0, OutputH = 0;
+    bool Empty = true;  // nothing of the mesh on screen
+    int X = 0, Y = 0;   // the picture's top-left in window pixels
+
+    bool Matches(const MeshPicture& o) const {
+        return FromMesh == o.FromMesh && MeshVersion == o.MeshVersion && TextureId == o.TextureId && Native == o.Native &&
+               std::equal(View, View + 6, o.View) && std::equal(World, World + 6, o.World) && OutputW == o.OutputW &&
+               OutputH == o.OutputH;
+    }
+};
+
+namespace {
+
+// A DrawAsPicture mesh: drawn into its picture when what it was made from changed or the picture
+// was lost, then the picture is copied as one quad where the mesh would have been drawn.
+void DrawMeshPicture(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world,
+                     SDL_Renderer* renderer) {
+    const Mesh& m = *mr.Mesh;
+    if (!mr.Picture) mr.Picture = std::make_shared<MeshPicture>();
+    MeshPicture& pic = *mr.Picture;
+    MeshPicture now;
+    now.FromMesh = &m;
+    now.MeshVersion = m.Version();
+    const bool flat = mr.Material == nullptr || !mr.Material->MainTexture;
+    Texture* tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
+    now.TextureId = tex->Id();
+    now.Native = flat ? nullptr : tex->Native(renderer);
+    const float v[6] = {view.CamX, view.CamY, view.Ppu, view.HalfW, view.HalfH, 0};
+    std::copy(v, v + 6, now.View);
+    const float w[6] = {world.A, world.B, world.C, world.D, world.Tx, world.Ty};
+    std::copy(w, w + 6, now.World);
+    SDL_GetRendererOutputSize(renderer, &now.OutputW, &now.OutputH);
+
+    const bool stale = !pic.Matches(now) || (!pic.Empty && !pic.Target.HasContents(renderer));
+    if (stale) {
+        static std::vector<Vertex> screen;
+        SDL_Texture* native = nullptr;
+        pic.FromMesh = now.FromMesh, pic.MeshVersion = now.MeshVersion, pic.TextureId = now.TextureId;
+        pic.Native = now.Native;
+        std::copy(now.View, now.View + 6, pic.View);
+        std::copy(now.World, now.World + 6, pic.World);
+        pic.OutputW = now.OutputW, pic.OutputH = now.OutputH;
+        pic.Empty = true;
+        if (!MapMesh(view, mr, world, renderer, screen, tex, native)) return;
+        // The mesh's bounds on screen, on whole pixels, and only what the window shows.
+        float x0 = screen[0].X, x1 = x0, y0 = screen[0].Y, y1 = y0;
+        for (const Vertex& s : screen) {
+            x0 = std::min(x0, s.X), x1 = std::max(x1, s.X), y0 = std::min(y0, s.Y), y1 = std::max(y1, s.Y);
+        }
+        const int left = std::max(0, static_cast<int>(std::floor(x0)));
+        const int top = std::max(0, static_cast<int>(std::floor(y0)));
+        const int right = std::min(now.OutputW, static_cast<int>(std::ceil(x1)));
+        const int bottom = std::min(now.OutputH, static_cast<int>(std::ceil(y1)));
+        if (right <= left || bottom <= top) return;
+        // A window that got smaller lets a larger picture go.
+        if (pic.Target.TextureWidth() > now.OutputW || pic.Target.TextureHeight() > now.OutputH) pic.Target.Release();
+        b.Flush();  // what is queued goes to the window first
+        if (!pic.Target.Begin(renderer, right - left, bottom - top)) {
+            // No picture on this renderer: draw the mesh itself.
+            pic.Empty = false;
+            DrawMesh(b, view, mr, world, renderer);
+            return;
+        }
+        for (Vertex& s : screen) s.X -= static_cast<float>(left), s.Y -= static_cast<float>(top);
+        Batcher into(renderer);
+        into.Use(native, nullptr);
+        EmitMesh(into, screen, m.Indices, *tex);
+        into.Flush();
+        pic.Target.End();
+        pic.X = left, pic.Y = top;
+        pic.Empty = false;
+        ++g_stats.Compositions;
+        ++g_compositions;
+    }
+    if (pic.Empty) return;
+    SDL_Texture* shown = pic.Target.Shown();
+    if (shown == nullptr) {
+        DrawMesh(b, view, mr, world, renderer);
+        return;
+    }
+    b.Use(shown, &g_stats.GeometryCalls);
+    const float tw = static_cast<float>(pic.Target.TextureWidth()), th = static_cast<float>(pic.Target.TextureHeight());
+    const float x0 = static_cast<float>(pic.X), y0 = static_cast<float>(pic.Y);
+    const float x1 = x0 + static_cast<float>(pic.Target.Width()), y1 = y0 + static_cast<float>(pic.Target.Height());
+    const float u1 = static_cast<float>(pic.Target.Width()) / tw, v1 = static_cast<float>(pic.Target.Height()) / th;
+    const SDL_Color white{255, 255, 255, 255};
+    const std::uint32_t base = b.Base();
+    b.Add({x0, y0, white, 0, 0});
+    b.Add({x1, y0, white, u1, 0});
+    b.Add({x1, y1, white, u1, v1});
+    b.Add({x0, y1, white, 0, v1});
+    b.Quad(base);
     ++g_stats.WorldItems;
 }
 
@@ -285,7 +407,12 @@ void DrawWorld(Scene& scene, SDL_Renderer* renderer, Batcher& b) {
     std::vector<std::shared_ptr<Texture>> keepAlive;
     for (const Item& it : items) {
         if (it.IsMesh) {
-            DrawMesh(b, view, *static_cast<MeshRenderer*>(it.What), it.World, renderer);
+            auto& mr = *static_cast<MeshRenderer*>(it.What);
+            if (mr.DrawAsPicture) {
+                DrawMeshPicture(b, view, mr, it.World, renderer);
+            } else {
+                DrawMesh(b, view, mr, it.World, renderer);
+            }
         } else {
             DrawSprite(b, view, *static_cast<SpriteRenderer*>(it.What), it.World, renderer, keepAlive);
         }
@@ -462,6 +589,10 @@ void Renderer2D::DrawScene(Scene& scene, SDL_Renderer* renderer) {
 }
 
 const RenderStats& Renderer2D::LastStats() { return g_stats; }
+std::uint64_t Renderer2D::CompositionCount() { return g_compositions; }
+const RenderTarget* Renderer2D::PictureOf(const MeshRenderer& renderer) {
+    return renderer.Picture ? &renderer.Picture->Target : nullptr;
+}
 std::uint64_t Renderer2D::RendererEpoch() { return g_epoch; }
 void Renderer2D::BumpRendererEpoch() { ++g_epoch; }
 

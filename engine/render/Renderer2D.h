@@ -2,7 +2,8 @@
 // The draw pass: clears to the main camera's background, draws every live, enabled sprite and
 // mesh renderer of active objects sorted by (SortingOrder, z farther first, creation order),
 // merging neighbours that share a texture into one SDL_RenderGeometry call, then draws the UI
-// canvases over the world in their SortingOrder. Application::StepFrame calls it; tests and the
+// canvases over the world in their SortingOrder. A mesh renderer with DrawAsPicture is drawn from
+// its picture (Mesh.h), made again only when something it was made from changed. Application::StepFrame calls it; tests and the
 // benchmark may call it directly.
 
 #include <cstdint>
@@ -11,6 +12,8 @@ struct SDL_Renderer;
 
 namespace Brindlemoor::Engine {
 
+class MeshRenderer;
+class RenderTarget;
 class Scene;
 
 struct RenderStats {
@@ -18,12 +21,17 @@ struct RenderStats {
     int GeometryCalls = 0;   // SDL_RenderGeometry calls for the world
     int UiCalls = 0;         // draw calls of the canvases
     int TextRenders = 0;     // text textures rasterised this frame (cache misses)
+    int Compositions = 0;    // meshes drawn into their pictures this frame
 };
 
 class Renderer2D {
 public:
     static void DrawScene(Scene& scene, SDL_Renderer* renderer);
     static const RenderStats& LastStats();
+    // Meshes drawn into their pictures since the program started.
+    static std::uint64_t CompositionCount();
+    // The picture a DrawAsPicture mesh renderer is drawn from, nullptr before its first draw.
+    static const RenderTarget* PictureOf(const MeshRenderer& renderer);
     // Changes every time a renderer is created, so textures know to rebuild their GPU copies.
     static std::uint64_t RendererEpoch();
     static void BumpRendererEpoch();
