@@ -145,6 +145,7 @@ void BM_GameFrame(benchmark::State& state) {
   double frameMs = 0, callbacksMs = 0, drawMs = 0, presentMs = 0;
   int frame = 0, restarts = 0;
   const std::uint64_t compositionsBefore = Engine::Renderer2D::CompositionCount();
+  int partCompositions = 0;
   for (auto _ : state) {
     RestartIfEnded(state, game, level, restarts);
     const auto t0 = Clock::now();
@@ -154,6 +155,7 @@ void BM_GameFrame(benchmark::State& state) {
     callbacksMs += t.CallbacksMs;
     drawMs += t.DrawMs;
     presentMs += t.PresentMs;
+    partCompositions += Engine::Renderer2D::LastStats().PartCompositions;
   }
   const auto compositions = static_cast<double>(Engine::Renderer2D::CompositionCount() - compositionsBefore);
   const int parked = game.Parked(), workers = game.WorkersOut();
@@ -183,6 +185,7 @@ void BM_GameFrame(benchmark::State& state) {
   state.counters["ui_calls"] = stats.UiCalls;
   // How often the board's picture was made again (a block taken, a selection): its share of frames.
   state.counters["compositions"] = compositions / n;
+  state.counters["part_compositions"] = partCompositions / n;
   state.SetLabel(game.App->RendererName() + ", " + level.Label());
 }
 BENCHMARK(BM_GameFrame)

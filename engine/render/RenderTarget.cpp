@@ -50,8 +50,10 @@ void RenderTarget::Release() {
     if (_epoch == Renderer2D::RendererEpoch()) {
         if (_target != nullptr) SDL_DestroyTexture(_target);
         if (_straight != nullptr) SDL_DestroyTexture(_straight);
+        if (_scratch != nullptr) SDL_DestroyTexture(_scratch);
     }
-    _target = _straight = _shown = nullptr;
+    _target = _straight = _shown = _scratch = nullptr;
+    _scratchW = _scratchH = 0;
     _renderer = nullptr;
     _texW = _texH = _width = _height = 0;
     _hasContents = false;
@@ -96,6 +98,38 @@ bool RenderTarget::Begin(SDL_Renderer* renderer, int width, int height) {
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
     _width = width, _height = height;
     _drawing = true;
+    _part = false;
+    return true;
+}
+
+bool RenderTarget::BeginPart(SDL_Renderer* renderer, int originX, int originY, int x, int y, int w, int h) {
+    if (_drawing || !HasContents(renderer) || w <= 0 || h <= 0 || originX < 0 || originY < 0 || originX > x ||
+        originY > y || x + w > _width || y + h > _height) {
+        return false;
+    }
+    const int sw = x + w - originX, sh = y + h - originY;
+    if (_scratch == nullptr || sw > _scratchW || sh > _scratchH) {
+        if (_scratch != nullptr) SDL_DestroyTexture(_scratch);
+        _scratchW = std::max(sw, _scratchW), _scratchH = std::max(sh, _scratchH);
+        _scratch = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, _scratchW, _scratchH);
+        if (_scratch == nullptr) {
+            _scratchW = _scratchH = 0;
+            return false;
+        }
+        SDL_SetTextureScaleMode(_scratch, SDL_ScaleModeNearest);
+        // Copied over the picture as it is: the part replaces what was there.
+        SDL_SetTextureBlendMode(_scratch, SDL_BLENDMODE_NONE);
+    }
+    _previousTarget = SDL_GetRenderTarget(renderer);
+    if (SDL_SetRenderTarget(renderer, _scratch) != 0) return false;
+    Uint8 r, g, b, a;
+    SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawColor(renderer, r, g, b, a);
+    _part = true;
+    _partX = x, _partY = y, _partW = w, _partH = h, _originX = originX, _originY = originY;
+    _drawing = true;
     return true;
 }
 
@@ -103,6 +137,26 @@ void RenderTarget::End() {
     if (!_drawing) return;
     _drawing = false;
     bool ok = true;
+    if (_part) {
+        _part = false;
+        const SDL_Rect from{_partX - _originX, _partY - _originY, _partW, _partH};
+        const SDL_Rect to{_partX, _partY, _partW, _partH};
+        if (_premultiplied) {
+            ok = SDL_SetRenderTarget(_renderer, _target) == 0 && SDL_RenderCopy(_renderer, _scratch, &from, &to) == 0;
+        } else {
+            _readBack.resize(static_cast<std::size_t>(_partW) * static_cast<std::size_t>(_partH));
+            ok = SDL_RenderReadPixels(_renderer, &from, SDL_PIXELFORMAT_ARGB8888, _readBack.data(), _partW * 4) == 0;
+            if (ok) {
+                Unpremultiply(_readBack.data(), _readBack.size());
+                ok = SDL_UpdateTexture(_straight, &to, _readBack.data(), _partW * 4) == 0;
+            }
+        }
+        SDL_SetRenderTarget(_renderer, _previousTarget);
+        _previousTarget = nullptr;
+        // A part that failed leaves the picture half old: it is drawn whole next time.
+        _hasContents = ok && _lostGeneration == g_lostGeneration;
+        return;
+    }
     if (!_premultiplied) {
         const SDL_Rect area{0, 0, _width, _height};
         _readBack.resize(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height));

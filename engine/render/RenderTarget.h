@@ -31,6 +31,13 @@ public:
     // grows when needed and is kept otherwise (Shrink lets it go). False when the renderer cannot
     // draw into textures; the window stays the target then.
     bool Begin(SDL_Renderer* renderer, int width, int height);
+    // Draws a part of the picture again: the x, y, w, h rectangle of it (picture pixels) becomes
+    // transparent and what is drawn until End lands in it, the rest staying as it was. Drawing
+    // coordinates start at (originX, originY) of the picture, which must lie at or before the
+    // rectangle's corner: the area between them is drawn into a scratch texture and thrown away,
+    // so that everything drawn has whole, non-negative coordinates (the software renderer rounds
+    // towards zero, and scales a clipped copy out of proportion). Needs HasContents.
+    bool BeginPart(SDL_Renderer* renderer, int originX, int originY, int x, int y, int w, int h);
     // The window is the target again and the picture is ready to draw.
     void End();
     // The texture to draw the picture with (its blend mode set) and the picture's size; nullptr
@@ -67,6 +74,11 @@ private:
     bool _hasContents = false;
     bool _drawing = false;
     SDL_Texture* _previousTarget = nullptr;
+    // The part being drawn again (BeginPart), in picture pixels, and where the scratch starts.
+    bool _part = false;
+    int _partX = 0, _partY = 0, _partW = 0, _partH = 0, _originX = 0, _originY = 0;
+    SDL_Texture* _scratch = nullptr;
+    int _scratchW = 0, _scratchH = 0;
     std::vector<std::uint32_t> _readBack;
 };
 

@@ -22,6 +22,7 @@ struct RenderStats {
     int UiCalls = 0;         // draw calls of the canvases
     int TextRenders = 0;     // text textures rasterised this frame (cache misses)
     int Compositions = 0;    // meshes drawn into their pictures this frame
+    int PartCompositions = 0;  // of those, the ones where only the changed parts were drawn
 };
 
 class Renderer2D {

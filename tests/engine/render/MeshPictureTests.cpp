@@ -176,6 +176,47 @@ TEST_F(MeshPictureTest, DrawnIntoThePictureOnlyWhenWhatItWasMadeFromChanged) {
     EXPECT_EQ(Compositions([&] { AddSprite(over.get(), {0, 0, 0}, 20); app->Capture(); }), 0);
 }
 
+// Quads (six indices each) of the fixture's mesh: 42 shadows, then 42 blocks.
+void EraseQuad(Mesh& m, std::size_t q) {
+    m.Indices.erase(m.Indices.begin() + static_cast<std::ptrdiff_t>(6 * q), m.Indices.begin() + static_cast<std::ptrdiff_t>(6 * q + 6));
+    m.MarkChanged();
+}
+
+TEST_F(MeshPictureTest, OnlyThePartsThatChangedAreDrawnAgainAndTheyMatchAWholeDrawing) {
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        bool part;  // drawn again in parts, not whole
+    };
+    const std::vector<std::uint32_t> whole = mesh.Indices;
+    const Change changes[] = {
+        {"a block and its shadow taken", [&] { EraseQuad(mesh, 42 + 9); EraseQuad(mesh, 9); }, true},
+        {"blocks taken far apart", [&] { EraseQuad(mesh, 42 + 30); EraseQuad(mesh, 42 + 2); EraseQuad(mesh, 40); }, true},
+        {"the blocks put back between the others", [&] { mesh.Indices = whole; mesh.MarkChanged(); }, true},
+        {"a block dimmed", [&] { for (int k = 0; k < 4; ++k) mesh.Colors[4 * 60 + k] = Color::FromBytes(120, 120, 120, 255);
+                                 mesh.MarkChanged(); }, true},
+        {"two overlapping quads swapped", [&] {
+             std::swap_ranges(mesh.Indices.begin() + 6 * 42, mesh.Indices.begin() + 6 * 43, mesh.Indices.begin() + 6 * 3);
+             mesh.MarkChanged();
+         }, false},
+        {"every block dimmed", [&] { for (std::size_t k = 4 * 42; k < mesh.Colors.size(); ++k) mesh.Colors[k] = Color::FromBytes(120, 120, 120, 255);
+                                     mesh.MarkChanged(); }, false},
+        {"the same mesh again", [&] { mesh.MarkChanged(); }, true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        app->Capture();
+        c.apply();
+        const Screenshot composed = app->Capture();
+        EXPECT_EQ(Renderer2D::LastStats().Compositions, 1);
+        EXPECT_EQ(Renderer2D::LastStats().PartCompositions, c.part ? 1 : 0);
+        // Drawn whole afresh: not a pixel differs.
+        board->Picture.reset();
+        EXPECT_EQ(MaxDifference(composed, app->Capture()), 0);
+        EXPECT_LE(MaxDifference(Direct(), composed), Tolerance);
+    }
+}
+
 TEST_F(MeshPictureTest, AMeshRemovedFromTheScreenDrawsNothingAndComesBackWhenItReturns) {
     app->Capture();
     board->Owner()->SetLocalPosition({5000, 0, 0});

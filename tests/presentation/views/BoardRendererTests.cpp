@@ -861,11 +861,15 @@ TEST_F(BoardScreenshotTest, BoardPictureLooksAsTheBlocksDrawnOneByOneAndIsRedraw
   const std::uint32_t before = pixelAt(_app->Capture(), gone, 0.5f);
   ASSERT_TRUE(s.Board().RemoveCell(GridCoord(4, 4), false));
   EXPECT_EQ(compositions([&] { _app->StepFrame(); }), 1);
+  EXPECT_EQ(Engine::Renderer2D::LastStats().PartCompositions, 1) << "the whole picture drawn again for one block";
+  const Engine::Screenshot partly = _app->LastFrame();
   const std::uint32_t after = pixelAt(_app->LastFrame(), gone, 0.5f);
   EXPECT_NE(after, before) << "the taken block is still shown";
   EXPECT_EQ(after, pixelAt(direct(), gone, 0.5f));
   EXPECT_EQ(compositions([&] { _app->StepFrame(); }), 0);
   EXPECT_LE(maxDifference(direct(), _app->Capture()), tolerance);
+  mesh.Picture.reset();
+  EXPECT_EQ(maxDifference(partly, _app->Capture()), 0) << "the part drawn again differs from a whole drawing";
 
   // At twice the pixels the picture is made at the new size, as sharp as drawing directly.
   SDL_SetWindowSize(_app->Window(), 1080, 1920);
