@@ -445,7 +445,10 @@ void DrawMeshPicture(Batcher& b, const View& view, MeshRenderer& mr, const GameO
     std::copy(v, v + 6, now.View);
     const float w[6] = {world.A, world.B, world.C, world.D, world.Tx, world.Ty};
     std::copy(w, w + 6, now.World);
-    SDL_GetRendererOutputSize(renderer, &now.OutputW, &now.OutputH);
+    // What is drawn on: the window's viewport (all of the window unless the game was given a part).
+    SDL_Rect viewport{0, 0, 0, 0};
+    SDL_RenderGetViewport(renderer, &viewport);
+    now.OutputW = viewport.w, now.OutputH = viewport.h;
 
     const bool held = !pic.Empty && pic.Target.HasContents(renderer);
     if (!pic.Matches(now) || (!pic.Empty && !held)) {
