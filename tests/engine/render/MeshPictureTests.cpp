@@ -42,10 +42,17 @@ std::shared_ptr<Texture> SoftTiles() {
     return Texture::FromPixels(W, H, std::move(px));
 }
 
+// The software renderer, or the one BRINDLEMOOR_TEST_RENDERER names (for a run by hand on
+// Mesa's OpenGL: SDL_VIDEODRIVER=offscreen BRINDLEMOOR_TEST_RENDERER=opengl; its drivers leak at
+// exit, so ASAN_OPTIONS=detect_leaks=0 with the sanitised build).
 class MeshPictureTest : public EngineTest::HeadlessTest {
 protected:
     void SetUp() override {
-        HeadlessTest::SetUp();
+        ApplicationOptions o = EngineTest::HeadlessOptions(dir.Path);
+        if (const char* r = std::getenv("BRINDLEMOOR_TEST_RENDERER")) o.RendererDriver = r;
+        app = std::make_unique<Application>(o);
+        ASSERT_TRUE(app->Ok()) << app->InitError();
+        scene = std::make_unique<Scene>();
         GameObject* camGo = GameObject::Create("Camera");
         camGo->SetLocalPosition({0, 0, -10});
         cam = camGo->AddComponent<Camera>();
@@ -141,6 +148,8 @@ TEST_F(MeshPictureTest, PictureLooksAsTheMeshDrawnDirectlyBetweenWhatSortsBelowA
     EXPECT_EQ(Renderer2D::LastStats().Compositions, 1);
     // The picture is only as large as what the mesh covers.
     const RenderTarget& pic = *Renderer2D::PictureOf(*board);
+    // Only the software renderer lacks premultiplied blending and needs the straight copy.
+    EXPECT_EQ(pic.Premultiplied(), app->RendererName() != "software") << app->RendererName();
     EXPECT_LT(pic.Width(), 300);
     EXPECT_LT(pic.Height(), 260);
     // The sprite over the board is still over it, the one under still under.
