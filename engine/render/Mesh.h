@@ -5,8 +5,9 @@
 //
 // A mesh renderer with DrawAsPicture set is drawn once into a picture at the window's pixels
 // (RenderTarget.h) and that picture is copied each frame, at the mesh's place in the sorting
-// order, until the mesh changes (whoever refills it calls MarkChanged, or Clear), or its texture,
-// its object's placement, the camera or the window size does, or the renderer loses the picture.
+// order. When the mesh changes (whoever refills it calls MarkChanged, or Clear) only the places
+// where quads came or went are drawn again; the whole picture is, when its texture, its object's
+// placement, the camera or the window size changed, or the renderer lost the picture.
 
 #include "engine/render/Material.h"
 #include "engine/scene/Component.h"
