@@ -31,6 +31,15 @@
 //   peak memory, Mesa      638 MB: llvmpipe's rasteriser threads, 263 MB with LP_NUM_THREADS=0
 // On the software renderer nearly all of a frame is the present (10.2 ms), where SDL runs the
 // batched draws; the draw calls themselves take 0.55 ms.
+//
+// Measured 31 Dec 2026, the board drawn from its picture (redrawn where blocks went, on 19 % of
+// the frames) against the board's mesh drawn every frame, the two builds run one after the other
+// at each size (BRINDLEMOOR_BENCH_SIZE), fastest of 3; the machine was very busy (load 20 to
+// 60), so the floors moved and the ratios are the figures to compare:
+//   software 540x960     13.8 ms, floor 0.99: 14.3x  ->   8.9 ms, floor 1.01:  8.8x
+//   software 720x1280    19.0 ms, floor 3.46:  5.7x  ->  14.0 ms, floor 3.29:  4.2x
+//   software 1080x1920   45.8 ms, floor 11.5:  4.3x  ->  24.5 ms, floor 8.52:  3.0x
+//   Mesa synced          2.2x / 2.6x / 2.3x          ->  2.3x / 2.1x / 1.9x
 
 #include <benchmark/benchmark.h>
 
