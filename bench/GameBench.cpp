@@ -41,8 +41,8 @@
 //   software 1080x1920   45.8 ms, floor 11.5:  4.3x  ->  24.5 ms, floor 8.52:  3.0x
 //   Mesa synced          2.2x / 2.6x / 2.3x          ->  2.3x / 2.1x / 1.9x
 // A second pass (load 15 to 20): software 11.4 -> 8.2 ms, 26.5 -> 15.4 ms, 43.4 -> 32.1 ms (the
-// floors 0.93 / 4.28 / 8.47 ms and 0.96 / 3.85 / 10.7 ms); Mesa synced 2.5x / 2.3x / 2.1x before,
-// 2.2x / 1.8x / 1.3x after.
+// floors 0.93 / 4.28 / 8.47 ms and 0.96 / 3.85 / 10.7 ms); Mesa synced, median ratio, 2.5x / 2.3x /
+// 1.8x before, 2.2x / 2.0x / 1.8x after.
 
 #include <benchmark/benchmark.h>
 
