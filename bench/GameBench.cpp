@@ -42,6 +42,18 @@
 //   a real window under Xvfb on GL   266 MB peak for the same minute at 1080x1920
 // On the software renderer nearly all of a frame is the present, where SDL runs the batched
 // draws; sprites shown at another size than their texels' are resized once and copied.
+//
+// Measured 31 Dec 2026, before the art sets: the board drawn from its picture (redrawn where blocks went, on 19 % of
+// the frames) against the board's mesh drawn every frame, the two builds run one after the other
+// at each size (BRINDLEMOOR_BENCH_SIZE), fastest of 3; the machine was very busy (load 20 to
+// 60), so the floors moved and the ratios are the figures to compare:
+//   software 540x960     13.8 ms, floor 0.99: 14.3x  ->   8.9 ms, floor 1.01:  8.8x
+//   software 720x1280    19.0 ms, floor 3.46:  5.7x  ->  14.0 ms, floor 3.29:  4.2x
+//   software 1080x1920   45.8 ms, floor 11.5:  4.3x  ->  24.5 ms, floor 8.52:  3.0x
+//   Mesa synced          2.2x / 2.6x / 2.3x          ->  2.3x / 2.1x / 1.9x
+// A second pass (load 15 to 20): software 11.4 -> 8.2 ms, 26.5 -> 15.4 ms, 43.4 -> 32.1 ms (the
+// floors 0.93 / 4.28 / 8.47 ms and 0.96 / 3.85 / 10.7 ms); Mesa synced, median ratio, 2.5x / 2.3x /
+// 1.8x before, 2.2x / 2.0x / 1.8x after.
 
 #include <benchmark/benchmark.h>
 
@@ -170,6 +182,8 @@ void BM_GameFrame(benchmark::State& state) {
 
   double frameMs = 0, callbacksMs = 0, drawMs = 0, presentMs = 0, frameCpuMs = 0;
   int frame = 0, restarts = 0;
+  const std::uint64_t compositionsBefore = Engine::Renderer2D::CompositionCount();
+  int partCompositions = 0;
   for (auto _ : state) {
     RestartIfEnded(state, game, level, restarts);
     const auto t0 = Clock::now();
@@ -181,7 +195,9 @@ void BM_GameFrame(benchmark::State& state) {
     callbacksMs += t.CallbacksMs;
     drawMs += t.DrawMs;
     presentMs += t.PresentMs;
+    partCompositions += Engine::Renderer2D::LastStats().PartCompositions;
   }
+  const auto compositions = static_cast<double>(Engine::Renderer2D::CompositionCount() - compositionsBefore);
   const int parked = game.Parked(), workers = game.WorkersOut();
   const Engine::RenderStats stats = Engine::Renderer2D::LastStats();
 
@@ -215,6 +231,9 @@ void BM_GameFrame(benchmark::State& state) {
   state.counters["world_calls"] = stats.GeometryCalls;
   state.counters["exact_sprites"] = stats.ExactSprites;
   state.counters["ui_calls"] = stats.UiCalls;
+  // How often the board's picture was made again (a block taken, a selection): its share of frames.
+  state.counters["compositions"] = compositions / n;
+  state.counters["part_compositions"] = partCompositions / n;
   state.SetLabel(game.App->RendererName() + ", " + SizeLabel(width) + ", " + level.Label());
 }
 BENCHMARK(BM_GameFrame)

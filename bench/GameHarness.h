@@ -1,12 +1,15 @@
 #pragma once
 // The whole game as the executable starts it (application, scene, the one bootstrap object),
-// headless (540x960 unless told) with a fixed frame time, a fixed workers' seed and a settings store in a
-// temporary folder, pressed only through injected clicks where a unit is drawn. Used by the
-// frame benchmarks and by the player the memory benchmark runs as a child process.
+// headless (540x960 unless told; BRINDLEMOOR_BENCH_SIZE=WxH overrides) with a fixed frame
+// time, a fixed workers' seed and a settings store in a temporary folder, pressed only through
+// injected clicks where a unit is drawn. Used by the frame benchmarks and by the player the
+// memory benchmark runs as a child process.
 
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -76,6 +79,10 @@ public:
     ao.Headless = true;
     ao.Width = width;
     ao.Height = height;
+    if (const char* size = std::getenv("BRINDLEMOOR_BENCH_SIZE")) {
+      int w = 0, h = 0;
+      if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) ao.Width = w, ao.Height = h;
+    }
     ao.FixedDeltaTime = GameFrameTime;
     ao.DataDir = storeFolder;
     ao.ResourceRoot = resourceRoot.empty() ? std::filesystem::path(BRINDLEMOOR_RESOURCE_DIR) : resourceRoot;

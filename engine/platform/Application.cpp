@@ -10,6 +10,7 @@
 #include "engine/platform/SdlThreads.h"
 #include "engine/platform/Time.h"
 #include "engine/render/PngHeader.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/Scene.h"
@@ -264,6 +265,8 @@ void Application::PumpEvents() {
             TrackWindowedState();
         } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
             ToggleFullscreen();
+        } else if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+            RenderTarget::ContentsLost();  // pictures drawn into textures are gone: draw them again
         }
         Input::HandleEvent(e, ww, wh, ow, oh);
     }

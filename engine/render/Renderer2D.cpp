@@ -3,6 +3,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TintBaker.h"
 #include "engine/scene/GameObject.h"
@@ -17,6 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
 
 namespace Brindlemoor::Engine {
 
@@ -24,6 +28,7 @@ namespace {
 
 RenderStats g_stats;
 std::uint64_t g_epoch = 1;
+std::uint64_t g_compositions = 0;
 
 struct Vertex {
     float X, Y;
@@ -257,17 +262,18 @@ bool AddAsQuad(Batcher& b, const Vertex* v, const std::uint32_t* idx, float texW
     return true;
 }
 
-void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer) {
+// The mesh's vertices in window pixels; false when there is nothing to draw. tex is the texture
+// the triangles are drawn with (white when untextured), native its renderer copy (nullptr then).
+bool MapMesh(const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer,
+             std::vector<Vertex>& screen, Texture*& tex, SDL_Texture*& native) {
     const Mesh& m = *mr.Mesh;
-    if (m.Indices.empty() || !m.IsValid()) return;
+    if (m.Indices.empty() || !m.IsValid()) return false;
     const bool flat = mr.Material == nullptr || !mr.Material->MainTexture;
-    Texture* tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
-    SDL_Texture* native = flat ? nullptr : tex->Native(renderer);  // untextured: see DrawImage
-    if (!flat && native == nullptr) return;
-    b.Use(native, &g_stats.GeometryCalls);
+    tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
+    native = flat ? nullptr : tex->Native(renderer);  // untextured: see DrawImage
+    if (!flat && native == nullptr) return false;
     const bool hasUv = !m.Uv.empty();
     const bool hasColor = !m.Colors.empty();
-    static std::vector<Vertex> screen;
     screen.clear();
     screen.reserve(m.Vertices.size());
     for (std::size_t i = 0; i < m.Vertices.size(); ++i) {
@@ -279,21 +285,356 @@ void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::
         const float u = std::clamp(uv.X, 0.0f, 1.0f), vv = std::clamp(uv.Y, 0.0f, 1.0f);
         screen.push_back({sx, sy, hasColor ? ToSdl(m.Colors[i]) : SDL_Color{255, 255, 255, 255}, u, 1.0f - vv});
     }
-    const std::size_t n = m.Indices.size();
+    return true;
+}
+
+void EmitMesh(Batcher& b, const std::vector<Vertex>& screen, const std::vector<std::uint32_t>& indices, const Texture& tex) {
+    const std::size_t n = indices.size();
     std::size_t i = 0;
     for (; i + 6 <= n; i += 6) {
-        if (AddAsQuad(b, screen.data(), &m.Indices[i], static_cast<float>(tex->Width()), static_cast<float>(tex->Height()))) continue;
+        if (AddAsQuad(b, screen.data(), &indices[i], static_cast<float>(tex.Width()), static_cast<float>(tex.Height()))) continue;
         const std::uint32_t base = b.Base();
         for (int k = 0; k < 6; ++k) {
-            b.Add(screen[m.Indices[i + static_cast<std::size_t>(k)]]);
+            b.Add(screen[indices[i + static_cast<std::size_t>(k)]]);
             b.Index(base + static_cast<std::uint32_t>(k));
         }
     }
     for (; i < n; ++i) {
         const std::uint32_t base = b.Base();
-        b.Add(screen[m.Indices[i]]);
+        b.Add(screen[indices[i]]);
         b.Index(base);
     }
+}
+
+void DrawMesh(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world, SDL_Renderer* renderer) {
+    static std::vector<Vertex> screen;
+    Texture* tex = nullptr;
+    SDL_Texture* native = nullptr;
+    if (!MapMesh(view, mr, world, renderer, screen, tex, native)) return;
+    b.Use(native, &g_stats.GeometryCalls);
+    EmitMesh(b, screen, mr.Mesh->Indices, *tex);
+    ++g_stats.WorldItems;
+}
+
+}  // namespace
+
+// One piece of a mesh as drawn: six indices (two triangles, a quad) or a last lone triangle;
+// its window-pixel bounds and a digest of its vertices as drawn.
+struct MeshPiece {
+    std::uint64_t Digest = 0;
+    float X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+
+// What a mesh's picture was made from: while all of it holds, the picture is still right.
+struct MeshPicture {
+    RenderTarget Target;
+    const Mesh* FromMesh = nullptr;
+    std::uint64_t MeshVersion = 0;
+    std::uint64_t TextureId = 0;
+    SDL_Texture* Native = nullptr;
+    float View[6] = {};
+    float World[6] = {};
+    int OutputW = 0, OutputH = 0;
+    bool Empty = true;  // nothing of the mesh on screen
+    int X = 0, Y = 0;   // the picture's top-left in window pixels
+    // The pieces the picture holds, in drawing order.
+    std::vector<MeshPiece> Pieces;
+
+    // Everything but the mesh's contents is as before.
+    bool SamePlace(const MeshPicture& o) const {
+        return FromMesh == o.FromMesh && TextureId == o.TextureId && Native == o.Native &&
+               std::equal(View, View + 6, o.View) && std::equal(World, World + 6, o.World) && OutputW == o.OutputW &&
+               OutputH == o.OutputH;
+    }
+    bool Matches(const MeshPicture& o) const { return SamePlace(o) && MeshVersion == o.MeshVersion; }
+};
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xFF51AFD7ED558CCDull;
+}
+
+std::uint64_t Bits(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+void CutIntoPieces(const std::vector<Vertex>& screen, const std::vector<std::uint32_t>& indices, std::vector<MeshPiece>& out) {
+    out.clear();
+    const std::size_t n = indices.size();
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t len = i + 6 <= n ? 6 : n - i;
+        MeshPiece p;
+        p.X0 = p.Y0 = std::numeric_limits<float>::max();
+        p.X1 = p.Y1 = std::numeric_limits<float>::lowest();
+        std::uint64_t h = len;
+        for (std::size_t k = 0; k < len; ++k) {
+            const Vertex& v = screen[indices[i + k]];
+            h = Mix(h, Bits(v.X) | Bits(v.Y) << 32);
+            h = Mix(h, Bits(v.U) | Bits(v.V) << 32);
+            h = Mix(h, std::uint64_t(v.C.r) | std::uint64_t(v.C.g) << 8 | std::uint64_t(v.C.b) << 16 | std::uint64_t(v.C.a) << 24);
+            p.X0 = std::min(p.X0, v.X), p.X1 = std::max(p.X1, v.X), p.Y0 = std::min(p.Y0, v.Y), p.Y1 = std::max(p.Y1, v.Y);
+        }
+        p.Digest = h;
+        out.push_back(p);
+        i += len;
+    }
+}
+
+struct PixelRect {
+    int X0, Y0, X1, Y1;  // X1, Y1 past the end
+    int Area() const { return (X1 - X0) * (Y1 - Y0); }
+};
+
+// The pixels a piece may touch: its bounds on whole pixels and one more on each side, for the
+// rounding of the renderers.
+PixelRect Touched(const MeshPiece& p, int dx, int dy) {
+    return {static_cast<int>(std::floor(p.X0)) - 1 - dx, static_cast<int>(std::floor(p.Y0)) - 1 - dy,
+            static_cast<int>(std::ceil(p.X1)) + 1 - dx, static_cast<int>(std::ceil(p.Y1)) + 1 - dy};
+}
+
+bool Overlap(const PixelRect& a, const PixelRect& b) { return a.X0 < b.X1 && b.X0 < a.X1 && a.Y0 < b.Y1 && b.Y0 < a.Y1; }
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    return {std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
+}
+
+// Parts of a picture drawn again at most; more changed parts than these make one of their bounds.
+constexpr std::size_t MaxParts = 8;
+
+// The picture-pixel rectangles that differ between the pieces the picture holds and the mesh's
+// pieces now, or false when it must be drawn whole: the pieces both hold changed their order, or
+// the changes cover too much of it.
+bool ChangedParts(const std::vector<MeshPiece>& was, const std::vector<MeshPiece>& now, int picX, int picY, int picW,
+                  int picH, std::vector<PixelRect>& parts) {
+    parts.clear();
+    std::unordered_map<std::uint64_t, int> count;
+    count.reserve(was.size());
+    for (const MeshPiece& p : was) ++count[p.Digest];
+    std::vector<char> added(now.size(), 0);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        auto it = count.find(now[i].Digest);
+        if (it != count.end() && it->second > 0) {
+            --it->second;
+        } else {
+            added[i] = 1;
+        }
+    }
+    // What is left in count was taken out; which of equal pieces went does not matter.
+    std::vector<const MeshPiece*> changed;
+    std::vector<std::uint64_t> keptWas;
+    keptWas.reserve(was.size());
+    for (const MeshPiece& p : was) {
+        auto it = count.find(p.Digest);
+        if (it->second > 0) {
+            --it->second;
+            changed.push_back(&p);
+        } else {
+            keptWas.push_back(p.Digest);
+        }
+    }
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (added[i]) {
+            changed.push_back(&now[i]);
+        } else if (k >= keptWas.size() || keptWas[k++] != now[i].Digest) {
+            return false;  // the same pieces in another order may overlap differently
+        }
+    }
+    const PixelRect whole{0, 0, picW, picH};
+    for (const MeshPiece* p : changed) {
+        PixelRect r = Touched(*p, picX, picY);
+        r = {std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, picW), std::min(r.Y1, picH)};
+        if (r.X1 <= r.X0 || r.Y1 <= r.Y0) continue;
+        if (!Overlap(r, whole)) continue;
+        // Neighbouring changes (a block and its shadow) become one part.
+        bool merged = true;
+        while (merged) {
+            merged = false;
+            for (std::size_t j = 0; j < parts.size(); ++j) {
+                if (Overlap(parts[j], r)) {
+                    r = Union(parts[j], r);
+                    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+        parts.push_back(r);
+    }
+    if (parts.size() > MaxParts) {
+        PixelRect all = parts[0];
+        for (const PixelRect& r : parts) all = Union(all, r);
+        parts.assign(1, all);
+    }
+    int area = 0;
+    for (const PixelRect& r : parts) area += r.Area();
+    // Past half the picture, drawing it whole is as cheap.
+    return area * 2 <= picW * picH;
+}
+
+// A DrawAsPicture mesh: drawn into its picture when what it was made from changed or the picture
+// was lost (only the parts that changed, when the rest stayed in place), then the picture is
+// copied as one quad where the mesh would have been drawn.
+void DrawMeshPicture(Batcher& b, const View& view, MeshRenderer& mr, const GameObject::WorldTransform& world,
+                     SDL_Renderer* renderer) {
+    const Mesh& m = *mr.Mesh;
+    if (!mr.Picture) mr.Picture = std::make_shared<MeshPicture>();
+    MeshPicture& pic = *mr.Picture;
+    MeshPicture now;
+    now.FromMesh = &m;
+    now.MeshVersion = m.Version();
+    const bool flat = mr.Material == nullptr || !mr.Material->MainTexture;
+    Texture* tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
+    now.TextureId = tex->Id();
+    now.Native = flat ? nullptr : tex->Native(renderer);
+    const float v[6] = {view.CamX, view.CamY, view.Ppu, view.HalfW, view.HalfH, 0};
+    std::copy(v, v + 6, now.View);
+    const float w[6] = {world.A, world.B, world.C, world.D, world.Tx, world.Ty};
+    std::copy(w, w + 6, now.World);
+    // What is drawn on: the window's viewport (all of the window unless the game was given a part).
+    SDL_Rect viewport{0, 0, 0, 0};
+    SDL_RenderGetViewport(renderer, &viewport);
+    now.OutputW = viewport.w, now.OutputH = viewport.h;
+
+    const bool held = !pic.Empty && pic.Target.HasContents(renderer);
+    if (!pic.Matches(now) || (!pic.Empty && !held)) {
+        static std::vector<Vertex> screen;
+        static std::vector<MeshPiece> pieces;
+        static std::vector<PixelRect> parts;
+        SDL_Texture* native = nullptr;
+        const bool samePlace = held && pic.SamePlace(now);
+        pic.FromMesh = now.FromMesh, pic.MeshVersion = now.MeshVersion, pic.TextureId = now.TextureId;
+        pic.Native = now.Native;
+        std::copy(now.View, now.View + 6, pic.View);
+        std::copy(now.World, now.World + 6, pic.World);
+        pic.OutputW = now.OutputW, pic.OutputH = now.OutputH;
+        if (!MapMesh(view, mr, world, renderer, screen, tex, native)) {
+            pic.Empty = true;
+            pic.Pieces.clear();
+            return;
+        }
+        CutIntoPieces(screen, m.Indices, pieces);
+        // The mesh's bounds on screen, on whole pixels, and only what the window shows.
+        float x0 = screen[0].X, x1 = x0, y0 = screen[0].Y, y1 = y0;
+        for (const Vertex& s : screen) {
+            x0 = std::min(x0, s.X), x1 = std::max(x1, s.X), y0 = std::min(y0, s.Y), y1 = std::max(y1, s.Y);
+        }
+        const int left = std::max(0, static_cast<int>(std::floor(x0)));
+        const int top = std::max(0, static_cast<int>(std::floor(y0)));
+        const int right = std::min(now.OutputW, static_cast<int>(std::ceil(x1)));
+        const int bottom = std::min(now.OutputH, static_cast<int>(std::ceil(y1)));
+        if (right <= left || bottom <= top) {
+            pic.Empty = true;
+            pic.Pieces.clear();
+            return;
+        }
+        b.Flush();  // what is queued goes to the window first
+        const int picW = pic.Target.Width(), picH = pic.Target.Height();
+        // Within the picture as it stands, only the pieces that came or went are drawn again,
+        // with every piece that touches them, in order.
+        bool done = false;
+        if (samePlace && left >= pic.X && top >= pic.Y && right <= pic.X + picW && bottom <= pic.Y + picH &&
+            ChangedParts(pic.Pieces, pieces, pic.X, pic.Y, picW, picH, parts)) {
+            done = true;
+            for (const PixelRect& part : parts) {
+                // Drawn from the corner of everything that touches the part, so that nothing
+                // drawn has negative coordinates.
+                PixelRect reach = part;
+                for (const MeshPiece& p : pieces) {
+                    const PixelRect t = Touched(p, pic.X, pic.Y);
+                    if (Overlap(t, part)) reach = Union(reach, t);
+                }
+                const int ox = std::max(0, reach.X0), oy = std::max(0, reach.Y0);
+                if (!pic.Target.BeginPart(renderer, ox, oy, part.X0, part.Y0, part.X1 - part.X0, part.Y1 - part.Y0)) {
+                    done = false;
+                    break;
+                }
+                Batcher into(renderer);
+                into.Use(native, nullptr);
+                const float dx = static_cast<float>(pic.X + ox), dy = static_cast<float>(pic.Y + oy);
+                // The touching pieces as a mesh of their own, with their vertices shared as in
+                // the whole one (a quad must stay a quad for the software renderer).
+                static std::vector<Vertex> moved;
+                static std::vector<std::uint32_t> idx;
+                moved.clear();
+                idx.clear();
+                std::size_t at = 0;
+                for (const MeshPiece& p : pieces) {
+                    const std::size_t len = std::min<std::size_t>(6, m.Indices.size() - at);
+                    if (Overlap(Touched(p, pic.X, pic.Y), part)) {
+                        const auto first = static_cast<std::uint32_t>(moved.size());
+                        std::uint32_t seen[6];
+                        std::size_t nSeen = 0;
+                        for (std::size_t k = 0; k < len; ++k) {
+                            const std::uint32_t orig = m.Indices[at + k];
+                            std::size_t j = 0;
+                            while (j < nSeen && seen[j] != orig) ++j;
+                            if (j == nSeen) {
+                                seen[nSeen++] = orig;
+                                Vertex vv = screen[orig];
+                                vv.X -= dx, vv.Y -= dy;
+                                moved.push_back(vv);
+                            }
+                            idx.push_back(first + static_cast<std::uint32_t>(j));
+                        }
+                    }
+                    at += len;
+                }
+                EmitMesh(into, moved, idx, *tex);
+                into.Flush();
+                pic.Target.End();
+                if (!pic.Target.HasContents(renderer)) {
+                    done = false;
+                    break;
+                }
+            }
+            if (done) ++g_stats.PartCompositions;
+        }
+        if (!done) {
+            // A window that got smaller lets a larger picture go.
+            if (pic.Target.TextureWidth() > now.OutputW || pic.Target.TextureHeight() > now.OutputH) pic.Target.Release();
+            if (!pic.Target.Begin(renderer, right - left, bottom - top)) {
+                // No picture on this renderer: draw the mesh itself.
+                pic.Empty = false;
+                pic.Pieces.clear();
+                DrawMesh(b, view, mr, world, renderer);
+                return;
+            }
+            for (Vertex& s : screen) s.X -= static_cast<float>(left), s.Y -= static_cast<float>(top);
+            Batcher into(renderer);
+            into.Use(native, nullptr);
+            EmitMesh(into, screen, m.Indices, *tex);
+            into.Flush();
+            pic.Target.End();
+            pic.X = left, pic.Y = top;
+        }
+        pic.Pieces.swap(pieces);
+        pic.Empty = false;
+        ++g_stats.Compositions;
+        ++g_compositions;
+    }
+    if (pic.Empty) return;
+    SDL_Texture* shown = pic.Target.Shown();
+    if (shown == nullptr) {
+        DrawMesh(b, view, mr, world, renderer);
+        return;
+    }
+    b.Use(shown, &g_stats.GeometryCalls);
+    const float tw = static_cast<float>(pic.Target.TextureWidth()), th = static_cast<float>(pic.Target.TextureHeight());
+    const float x0 = static_cast<float>(pic.X), y0 = static_cast<float>(pic.Y);
+    const float x1 = x0 + static_cast<float>(pic.Target.Width()), y1 = y0 + static_cast<float>(pic.Target.Height());
+    const float u1 = static_cast<float>(pic.Target.Width()) / tw, v1 = static_cast<float>(pic.Target.Height()) / th;
+    const SDL_Color white{255, 255, 255, 255};
+    const std::uint32_t base = b.Base();
+    b.Add({x0, y0, white, 0, 0});
+    b.Add({x1, y0, white, u1, 0});
+    b.Add({x1, y1, white, u1, v1});
+    b.Add({x0, y1, white, 0, v1});
+    b.Quad(base);
     ++g_stats.WorldItems;
 }
 
@@ -338,7 +679,12 @@ void DrawWorld(Scene& scene, SDL_Renderer* renderer, Batcher& b) {
     std::vector<std::shared_ptr<Texture>> keepAlive;
     for (const Item& it : items) {
         if (it.IsMesh) {
-            DrawMesh(b, view, *static_cast<MeshRenderer*>(it.What), it.World, renderer);
+            auto& mr = *static_cast<MeshRenderer*>(it.What);
+            if (mr.DrawAsPicture) {
+                DrawMeshPicture(b, view, mr, it.World, renderer);
+            } else {
+                DrawMesh(b, view, mr, it.World, renderer);
+            }
         } else {
             DrawSprite(b, view, *static_cast<SpriteRenderer*>(it.What), it.World, renderer, resizeOnCpu, keepAlive);
         }
@@ -531,6 +877,10 @@ void Renderer2D::DrawScene(Scene& scene, SDL_Renderer* renderer) {
 }
 
 const RenderStats& Renderer2D::LastStats() { return g_stats; }
+std::uint64_t Renderer2D::CompositionCount() { return g_compositions; }
+const RenderTarget* Renderer2D::PictureOf(const MeshRenderer& renderer) {
+    return renderer.Picture ? &renderer.Picture->Target : nullptr;
+}
 std::uint64_t Renderer2D::RendererEpoch() { return g_epoch; }
 void Renderer2D::BumpRendererEpoch() { ++g_epoch; }
 

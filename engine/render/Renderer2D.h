@@ -4,7 +4,9 @@
 // merging neighbours that share a texture into one SDL_RenderGeometry call, then draws the UI
 // canvases over the world in their SortingOrder, all inside the game's screen (Screen::Column:
 // in a landscape window a centred portrait column, the bands beside it left in the background
-// colour). Application::StepFrame calls it; tests and the benchmark may call it directly.
+// colour). A mesh renderer with DrawAsPicture is drawn from its picture (Mesh.h), made again
+// only when something it was made from changed. Application::StepFrame calls it; tests and the
+// benchmark may call it directly.
 
 #include <cstdint>
 
@@ -12,6 +14,8 @@ struct SDL_Renderer;
 
 namespace Brindlemoor::Engine {
 
+class MeshRenderer;
+class RenderTarget;
 class Scene;
 
 struct RenderStats {
@@ -20,12 +24,18 @@ struct RenderStats {
     int UiCalls = 0;         // draw calls of the canvases
     int TextRenders = 0;     // text textures rasterised this frame (cache misses)
     int ExactSprites = 0;    // world sprites shown at exactly their texels' size (copied unscaled)
+    int Compositions = 0;    // meshes drawn into their pictures this frame
+    int PartCompositions = 0;  // of those, the ones where only the changed parts were drawn
 };
 
 class Renderer2D {
 public:
     static void DrawScene(Scene& scene, SDL_Renderer* renderer);
     static const RenderStats& LastStats();
+    // Meshes drawn into their pictures since the program started.
+    static std::uint64_t CompositionCount();
+    // The picture a DrawAsPicture mesh renderer is drawn from, nullptr before its first draw.
+    static const RenderTarget* PictureOf(const MeshRenderer& renderer);
     // Changes every time a renderer is created, so textures know to rebuild their GPU copies.
     static std::uint64_t RendererEpoch();
     static void BumpRendererEpoch();

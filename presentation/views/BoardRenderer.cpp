@@ -124,6 +124,9 @@ void BoardRenderer::Awake() {
   _pixelMesh->Indices.reserve(InitialIndexCapacity);
   Engine::MeshRenderer* mr = meshGo->AddComponent<Engine::MeshRenderer>();
   mr->Mesh = _pixelMesh.get();
+  // Hundreds of scaled, blended quads that change only with the board: drawn once into a
+  // picture at the window's pixels on each rebuild, and that picture copied every frame.
+  mr->DrawAsPicture = true;
   _pixelMeshRenderer = mr;
   _overlayRoot = Engine::GameObject::Create("BoardOverlays", Owner());
   _vfxRoot = Engine::GameObject::Create("BoardVfx", Owner());
@@ -304,6 +307,7 @@ void BoardRenderer::RebuildPixelMesh() {
     mesh.Colors[i] = Engine::Color::FromBytes(c.R, c.G, c.B, c.A);
   }
   mesh.Indices.assign(_tris.begin(), _tris.end());
+  mesh.MarkChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -55,8 +55,9 @@ struct Color32 {
   std::uint8_t A = 255;
 };
 
-// Draws the board: every block (and its shadow) is a quad of one mesh; keys, pipes, biscuits and
-// gift boxes are sprite overlays. Both are rebuilt from scratch when the board or the prop
+// Draws the board: every block (and its shadow) is a quad of one mesh, which the engine keeps as
+// a picture at the window's pixels and draws again only where it changed; keys, pipes, biscuits
+// and gift boxes are sprite overlays. Both are rebuilt from scratch when the board or the prop
 // selection changes. Also plays the board's short effects (key flight, pipe emission, super-pig
 // barrage). Writes the model in one place only: it clears the board's IsDirty after a rebuild.
 class BoardRenderer : public Engine::Component {

@@ -1,6 +1,9 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,7 +13,9 @@
 #include "core/values/LevelConfigData.h"
 #include "core/values/GamePalette.h"
 #include "engine/render/Camera.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/Renderer2D.h"
 #include "presentation/views/TrainView.h"
 #include "presentation/views/BoardRenderer.h"
 #include "presentation/views/BoardViewFixture.h"
@@ -797,6 +802,93 @@ TEST_F(BoardScreenshotTest, EveryElementKindOnTheGeneratedArt) {
   EXPECT_NE(pixelAt(block), background) << "no block drawn";
   EXPECT_NE(pixelAt(Float2(433.0f, 898.0f)), background) << "no carriage drawn";
   EXPECT_NE(pixelAt(Float2(173.0f, 874.0f)), background) << "no bridge drawn";
+}
+
+// The board's blocks and shadows are drawn once into a picture at the window's pixels and that
+// picture is shown every frame: it must look as the blocks drawn one by one, and be made again
+// on the frame a block goes, at a new window size, and only then.
+TEST_F(BoardScreenshotTest, BoardPictureLooksAsTheBlocksDrawnOneByOneAndIsRedrawnOnlyOnChange) {
+  AtlasRegistry::Instance().EnsureInitialized();
+  if (AtlasRegistry::Instance().Entries().empty()) GTEST_SKIP() << "no generated art in " << BRINDLEMOOR_RESOURCE_DIR;
+  LevelRecipe level;
+  level.Cols = 10;
+  level.Rows = 9;
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      if ((x + 2 * y) % 7 != 3) level.Blocks.push_back({x, y, 1, 1, (x + y) % 22});
+    }
+  }
+  level.MysteryMasks = {{6, 5, 2, 2, 0}};
+  level.Keys = {{0, 4, 1, 1, 3}};
+  level.Units = {{0, 0, 9, 1, false}};
+  _levels = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({level}));
+  _session = std::make_unique<Core::GameSessionController>(*_levels, nullptr, 1);
+  _session->StartLevel(11, 1);
+  Core::GameSessionController& s = *_session;
+  Engine::GameObject* cam = Engine::GameObject::Create("Main Camera");
+  cam->SetWorldPosition(Vector3(540.0f, 960.0f, -100.0f));
+  Engine::Camera* camera = cam->AddComponent<Engine::Camera>();
+  camera->OrthographicSize = 960.0f;
+  camera->BackgroundColor = Engine::Color::FromBytes(223, 202, 191);
+  BoardRenderer* board = Engine::GameObject::Create("BoardRenderer")->AddComponent<BoardRenderer>();
+  const Core::BoardTransform bt =
+      BoardLayoutMath::BuildPixelBoardTransform(9, 10, 886.0f, 668.88f, 886.0f, 668.88f, &s.Art());
+  board->Bind(&s, bt, kOrigin);
+  Engine::MeshRenderer& mesh = *board->PixelMeshRenderer();
+  ASSERT_TRUE(mesh.DrawAsPicture);
+  _app->SetReadBackEveryFrame(true);
+
+  auto compositions = [](const std::function<void()>& step) {
+    const std::uint64_t before = Engine::Renderer2D::CompositionCount();
+    step();
+    return static_cast<int>(Engine::Renderer2D::CompositionCount() - before);
+  };
+  auto maxDifference = [](const Engine::Screenshot& a, const Engine::Screenshot& b) {
+    if (a.Width != b.Width || a.Height != b.Height) return 255;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.Rgba.size(); ++i) worst = std::max(worst, std::abs(int(a.Rgba[i]) - int(b.Rgba[i])));
+    return worst;
+  };
+  auto direct = [&] {
+    mesh.DrawAsPicture = false;
+    const Engine::Screenshot shot = _app->Capture();
+    mesh.DrawAsPicture = true;
+    return shot;
+  };
+  // The software renderer's blends truncate: blended into the picture and out again, a pixel
+  // may come out a few steps darker than blended once.
+  constexpr int tolerance = 3;
+
+  EXPECT_EQ(compositions([&] { _app->StepFrame(); }), 1);
+  EXPECT_EQ(compositions([&] { for (int i = 0; i < 5; ++i) _app->StepFrame(); }), 0) << "redrawn without a change";
+  EXPECT_EQ(Engine::Renderer2D::LastStats().Compositions, 0);
+  EXPECT_LE(maxDifference(direct(), _app->Capture()), tolerance);
+
+  // A block taken shows on the next frame; the frames after it reuse the new picture.
+  const Float2 gone = BoardLayoutMath::GridCellCenterLocal(bt, 4.0f, 4.0f) + kOrigin;
+  const auto pixelAt = [](const Engine::Screenshot& shot, Float2 world, float perUnit) {
+    return shot.At(static_cast<int>(world.X * perUnit), static_cast<int>((1920.0f - world.Y) * perUnit));
+  };
+  const std::uint32_t before = pixelAt(_app->Capture(), gone, 0.5f);
+  ASSERT_TRUE(s.Board().RemoveCell(GridCoord(4, 4), false));
+  EXPECT_EQ(compositions([&] { _app->StepFrame(); }), 1);
+  EXPECT_EQ(Engine::Renderer2D::LastStats().PartCompositions, 1) << "the whole picture drawn again for one block";
+  const Engine::Screenshot partly = _app->LastFrame();
+  const std::uint32_t after = pixelAt(_app->LastFrame(), gone, 0.5f);
+  EXPECT_NE(after, before) << "the taken block is still shown";
+  EXPECT_EQ(after, pixelAt(direct(), gone, 0.5f));
+  EXPECT_EQ(compositions([&] { _app->StepFrame(); }), 0);
+  EXPECT_LE(maxDifference(direct(), _app->Capture()), tolerance);
+  mesh.Picture.reset();
+  EXPECT_EQ(maxDifference(partly, _app->Capture()), 0) << "the part drawn again differs from a whole drawing";
+
+  // At twice the pixels the picture is made at the new size, as sharp as drawing directly.
+  SDL_SetWindowSize(_app->Window(), 1080, 1920);
+  EXPECT_EQ(compositions([&] { _app->StepFrame(); }), 1);
+  ASSERT_EQ(Engine::Screen::Width(), 1080) << "the headless window did not take the new size";
+  EXPECT_EQ(compositions([&] { _app->StepFrame(); }), 0);
+  EXPECT_LE(maxDifference(direct(), _app->Capture()), tolerance);
+  EXPECT_EQ(_scene->ErrorCount(), 0);
 }
 
 }  // namespace
