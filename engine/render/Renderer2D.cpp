@@ -384,21 +384,21 @@ void CutIntoPieces(const std::vector<Vertex>& screen, const std::vector<std::uin
     }
 }
 
-struct PixelRect {
+struct PieceRect {
     int X0, Y0, X1, Y1;  // X1, Y1 past the end
     int Area() const { return (X1 - X0) * (Y1 - Y0); }
 };
 
 // The pixels a piece may touch: its bounds on whole pixels and one more on each side, for the
 // rounding of the renderers.
-PixelRect Touched(const MeshPiece& p, int dx, int dy) {
+PieceRect Touched(const MeshPiece& p, int dx, int dy) {
     return {static_cast<int>(std::floor(p.X0)) - 1 - dx, static_cast<int>(std::floor(p.Y0)) - 1 - dy,
             static_cast<int>(std::ceil(p.X1)) + 1 - dx, static_cast<int>(std::ceil(p.Y1)) + 1 - dy};
 }
 
-bool Overlap(const PixelRect& a, const PixelRect& b) { return a.X0 < b.X1 && b.X0 < a.X1 && a.Y0 < b.Y1 && b.Y0 < a.Y1; }
+bool Overlap(const PieceRect& a, const PieceRect& b) { return a.X0 < b.X1 && b.X0 < a.X1 && a.Y0 < b.Y1 && b.Y0 < a.Y1; }
 
-PixelRect Union(const PixelRect& a, const PixelRect& b) {
+PieceRect Union(const PieceRect& a, const PieceRect& b) {
     return {std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
 }
 
@@ -409,7 +409,7 @@ constexpr std::size_t MaxParts = 8;
 // pieces now, or false when it must be drawn whole: the pieces both hold changed their order, or
 // the changes cover too much of it.
 bool ChangedParts(const std::vector<MeshPiece>& was, const std::vector<MeshPiece>& now, int picX, int picY, int picW,
-                  int picH, std::vector<PixelRect>& parts) {
+                  int picH, std::vector<PieceRect>& parts) {
     parts.clear();
     std::unordered_map<std::uint64_t, int> count;
     count.reserve(was.size());
@@ -444,9 +444,9 @@ bool ChangedParts(const std::vector<MeshPiece>& was, const std::vector<MeshPiece
             return false;  // the same pieces in another order may overlap differently
         }
     }
-    const PixelRect whole{0, 0, picW, picH};
+    const PieceRect whole{0, 0, picW, picH};
     for (const MeshPiece* p : changed) {
-        PixelRect r = Touched(*p, picX, picY);
+        PieceRect r = Touched(*p, picX, picY);
         r = {std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, picW), std::min(r.Y1, picH)};
         if (r.X1 <= r.X0 || r.Y1 <= r.Y0) continue;
         if (!Overlap(r, whole)) continue;
@@ -466,12 +466,12 @@ bool ChangedParts(const std::vector<MeshPiece>& was, const std::vector<MeshPiece
         parts.push_back(r);
     }
     if (parts.size() > MaxParts) {
-        PixelRect all = parts[0];
-        for (const PixelRect& r : parts) all = Union(all, r);
+        PieceRect all = parts[0];
+        for (const PieceRect& r : parts) all = Union(all, r);
         parts.assign(1, all);
     }
     int area = 0;
-    for (const PixelRect& r : parts) area += r.Area();
+    for (const PieceRect& r : parts) area += r.Area();
     // Past half the picture, drawing it whole is as cheap.
     return area * 2 <= picW * picH;
 }
@@ -504,7 +504,7 @@ void DrawMeshPicture(Batcher& b, const View& view, MeshRenderer& mr, const GameO
     if (!pic.Matches(now) || (!pic.Empty && !held)) {
         static std::vector<Vertex> screen;
         static std::vector<MeshPiece> pieces;
-        static std::vector<PixelRect> parts;
+        static std::vector<PieceRect> parts;
         SDL_Texture* native = nullptr;
         const bool samePlace = held && pic.SamePlace(now);
         pic.FromMesh = now.FromMesh, pic.MeshVersion = now.MeshVersion, pic.TextureId = now.TextureId;
@@ -540,12 +540,12 @@ void DrawMeshPicture(Batcher& b, const View& view, MeshRenderer& mr, const GameO
         if (samePlace && left >= pic.X && top >= pic.Y && right <= pic.X + picW && bottom <= pic.Y + picH &&
             ChangedParts(pic.Pieces, pieces, pic.X, pic.Y, picW, picH, parts)) {
             done = true;
-            for (const PixelRect& part : parts) {
+            for (const PieceRect& part : parts) {
                 // Drawn from the corner of everything that touches the part, so that nothing
                 // drawn has negative coordinates.
-                PixelRect reach = part;
+                PieceRect reach = part;
                 for (const MeshPiece& p : pieces) {
-                    const PixelRect t = Touched(p, pic.X, pic.Y);
+                    const PieceRect t = Touched(p, pic.X, pic.Y);
                     if (Overlap(t, part)) reach = Union(reach, t);
                 }
                 const int ox = std::max(0, reach.X0), oy = std::max(0, reach.Y0);
