@@ -144,8 +144,8 @@ const std::string* ZipLevelStore::GetLevelJson(std::string_view path) const {
   return GetText(name);
 }
 
-LevelConfigData ZipLevelStore::LoadLevel(std::int32_t groupId, std::int32_t levelNumber,
-                                         std::optional<std::string>& resolvedPath) const {
+const std::string& ZipLevelStore::ResolveLevelText(std::int32_t groupId, std::int32_t levelNumber,
+                                                   std::optional<std::string>& resolvedPath) const {
   const GlobalGroupConfig& settings = GetGroupConfig(groupId);
   resolvedPath = LevelIndexService::ResolveFileNameByGlobalConfig(&settings, levelNumber);
   if (!resolvedPath) {
@@ -154,19 +154,17 @@ LevelConfigData ZipLevelStore::LoadLevel(std::int32_t groupId, std::int32_t leve
   }
   const std::string* text = GetLevelJson(*resolvedPath);
   if (text == nullptr) throw MissingResourceError("Level entry missing in bundle: " + *resolvedPath);
-  return LevelConfigData::FromJson(*text);
+  return *text;
+}
+
+LevelConfigData ZipLevelStore::LoadLevel(std::int32_t groupId, std::int32_t levelNumber,
+                                         std::optional<std::string>& resolvedPath) const {
+  return LevelConfigData::FromJson(ResolveLevelText(groupId, levelNumber, resolvedPath));
 }
 
 std::shared_ptr<const LevelConfigData> ZipLevelStore::LoadLevelShared(std::int32_t groupId, std::int32_t levelNumber,
                                                                       std::optional<std::string>& resolvedPath) const {
-  const GlobalGroupConfig& settings = GetGroupConfig(groupId);
-  resolvedPath = LevelIndexService::ResolveFileNameByGlobalConfig(&settings, levelNumber);
-  if (!resolvedPath) {
-    throw MissingResourceError("No level file resolved for group=" + std::to_string(groupId) +
-                               ", level=" + std::to_string(levelNumber));
-  }
-  const std::string* text = GetLevelJson(*resolvedPath);
-  if (text == nullptr) throw MissingResourceError("Level entry missing in bundle: " + *resolvedPath);
+  const std::string* text = &ResolveLevelText(groupId, levelNumber, resolvedPath);
   {
     std::lock_guard<std::mutex> lock(_parsed->Mutex);
     auto found = _parsed->ByText.find(text);

@@ -74,6 +74,12 @@ class ZipLevelStore {
                                                          std::optional<std::string>& resolvedPath) const;
   LevelConfigData LoadByPath(std::string_view path) const;
 
+ private:
+  // The level file's text for LoadLevel and LoadLevelShared, with their errors.
+  const std::string& ResolveLevelText(std::int32_t groupId, std::int32_t levelNumber,
+                                      std::optional<std::string>& resolvedPath) const;
+
+ public:
   using Entry = std::pair<std::string, std::string>;
 
   // Forward-only walk over the stored names that yields each level path.

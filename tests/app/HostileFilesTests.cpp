@@ -51,10 +51,26 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The art is built at three scales and the window picks one, so a hostile atlas is put in
+// every set.
+const char* const ArtSetFolders[] = {"Art/Atlases", "Art/Scale75/Atlases", "Art/Scale50/Atlases"};
+
 std::vector<fs::path> Atlases(const fs::path& res) {
   std::vector<fs::path> found;
-  for (const auto& e : fs::directory_iterator(res / "Art/Atlases")) found.push_back(e.path());
+  for (const char* folder : ArtSetFolders) {
+    if (!fs::is_directory(res / folder)) continue;
+    for (const auto& e : fs::directory_iterator(res / folder)) found.push_back(e.path());
+  }
   std::sort(found.begin(), found.end());
+  return found;
+}
+
+// One atlas of that name in every set.
+std::vector<fs::path> AtlasCopies(const fs::path& res, const std::string& name) {
+  std::vector<fs::path> found;
+  for (const fs::path& a : Atlases(res)) {
+    if (a.filename() == name) found.push_back(a);
+  }
   return found;
 }
 
@@ -224,7 +240,9 @@ const Row Rows[] = {
      Ends::PlaysOn, {"2147483648 bytes, above the limit of 4194304 bytes"}},
     {"music_sparse_4_gib", [](const Game& g) { WriteSparseFile((g.Res / "Audio/bgm_ingame.wav").string(), 4 * GiB); },
      Ends::PlaysOn, {"4294967296 bytes, above the limit of 16777216 bytes for a sound"}, nullptr, Mode::Window},
-    {"atlas_24000_square_1_bit", [](const Game& g) { Replace(g.Res / "Art/Atlases/atlas_ui.png", PngHeaderOnly(24000, 24000)); },
+    {"atlas_24000_square_1_bit", [](const Game& g) {
+       for (const fs::path& a : AtlasCopies(g.Res, "atlas_ui.png")) Replace(a, PngHeaderOnly(24000, 24000));
+     },
      Ends::PlaysOn, {"atlas_ui.png: PNG of 24000x24000 pixels, above the limit of 4096x4096"}},
     {"every_atlas_16384_square",
      [](const Game& g) {
@@ -233,7 +251,7 @@ const Row Rows[] = {
      Ends::PlaysOn, {},
      [](const Game& g, const ChildRunResult& r) {
        // Each refused once, when first asked for (the workers' ones only once workers walk out).
-       for (const fs::path& a : Atlases(g.Res)) EXPECT_LE(Count(r.Err, a.filename().string()), 1) << r.Err;
+       for (const fs::path& a : Atlases(g.Res)) EXPECT_LE(Count(r.Err, fs::relative(a, g.Res).string()), 1) << r.Err;
        EXPECT_GE(Count(r.Err, "PNG of 16384x16384 pixels, above the limit of 4096x4096"), 4) << r.Err;
      }},
     // Within the size limit each, but together more than the pictures may take.
@@ -245,15 +263,19 @@ const Row Rows[] = {
      Ends::PlaysOn, {"would take the pictures loaded over the limit of"}},
     {"atlas_cut_to_a_third",
      [](const Game& g) {
-       const fs::path body = g.Res / "Art/Atlases/atlas_ant_body.png";
-       const std::string bytes = Read(body);
-       Replace(body, bytes.substr(0, bytes.size() / 3));
+       for (const fs::path& body : AtlasCopies(g.Res, "atlas_ant_body.png")) {
+         const std::string bytes = Read(body);
+         Replace(body, bytes.substr(0, bytes.size() / 3));
+       }
      },
      Ends::PlaysOn, {},
-     [](const Game&, const ChildRunResult& r) {
+     [](const Game& g, const ChildRunResult& r) {
        // Decoded once and reported once, however often its sprites are asked for.
-       EXPECT_EQ(Count(r.Err, "atlas_ant_body.png"), 1) << r.Err;
-       EXPECT_LE(Count(r.Err, "\n"), 4) << r.Err;
+       EXPECT_GE(Count(r.Err, "atlas_ant_body.png"), 1) << r.Err;
+       for (const fs::path& body : AtlasCopies(g.Res, "atlas_ant_body.png")) {
+         EXPECT_LE(Count(r.Err, fs::relative(body, g.Res).string()), 1) << r.Err;
+       }
+       EXPECT_LE(Count(r.Err, "\n"), 6) << r.Err;
      },
      Mode::Headless, 240},
 };

@@ -149,6 +149,19 @@ std::string BuildBundle(const std::vector<GroupRecipe>& groups) {
   return BuildZip(entries);
 }
 
+LevelRecipe WalledInLevel() {
+  LevelRecipe r;
+  r.Name = "walled";
+  r.Cols = 3;
+  r.Rows = 3;
+  r.TraySlots = 5;
+  r.Blocks.push_back({0, 0, 3, 3, 1});
+  r.Blocks.push_back({1, 1, 1, 1, 2});
+  r.Units.push_back({0, 0, 8, 1, false});
+  for (int c = 1; c <= 5; ++c) r.Units.push_back({c, 0, 1, 2, false});
+  return r;
+}
+
 std::string BuildGroup11Bundle(const std::vector<LevelRecipe>& levels, const std::string& settingsJson) {
   return BuildBundle({GroupRecipe{11, levels, settingsJson}});
 }

@@ -38,6 +38,11 @@ struct LevelRecipe {
   std::vector<std::pair<int, int>> MysteryPigs;
 };
 
+// A 3 x 3 board of colour 1 round one block of colour 2. Five units of colour 2 stand in front
+// of columns 1 to 5: parked, they fill the five-slot tray and none can reach its block, so the
+// level is lost.
+LevelRecipe WalledInLevel();
+
 // The level file text of a recipe.
 std::string ToLevelJson(const LevelRecipe& recipe);
 

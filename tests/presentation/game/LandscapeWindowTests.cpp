@@ -255,19 +255,6 @@ Playthrough::LevelRecipe OneBlockLevel() {
   return r;
 }
 
-Playthrough::LevelRecipe WalledInLevel() {
-  Playthrough::LevelRecipe r;
-  r.Name = "walled";
-  r.Cols = 3;
-  r.Rows = 3;
-  r.TraySlots = 5;
-  r.Blocks.push_back({0, 0, 3, 3, 1});
-  r.Blocks.push_back({1, 1, 1, 1, 2});
-  r.Units.push_back({0, 0, 8, 1, false});
-  for (int c = 1; c <= 5; ++c) r.Units.push_back({c, 0, 1, 2, false});
-  return r;
-}
-
 class LandscapePanels : public LandscapeWindow {
 protected:
   void SetUp() override {
@@ -275,7 +262,7 @@ protected:
       std::filesystem::copy(Brindlemoor::Testing::BuiltResourcePath(dir), root.PathOf(dir),
                             std::filesystem::copy_options::recursive);
     }
-    root.WriteFile("Levels/levels_bundle.bytes", Playthrough::BuildGroup11Bundle({OneBlockLevel(), WalledInLevel()}));
+    root.WriteFile("Levels/levels_bundle.bytes", Playthrough::BuildGroup11Bundle({OneBlockLevel(), Playthrough::WalledInLevel()}));
     game = std::make_unique<Game>(store.Path(), GetParam().Width, GetParam().Height, root.Path());
     game->Step();
   }

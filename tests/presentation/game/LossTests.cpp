@@ -15,21 +15,6 @@ using Brindlemoor::Testing::ScratchFolder;
 using Core::PigState;
 using Core::SessionStatus;
 
-// A 3 x 3 board of colour 1 round one block of colour 2. Five units of colour 2 stand in front
-// of columns 1 to 5: parked, they fill the five-slot tray and none can reach its block.
-Playthrough::LevelRecipe WalledInLevel() {
-  Playthrough::LevelRecipe r;
-  r.Name = "walled";
-  r.Cols = 3;
-  r.Rows = 3;
-  r.TraySlots = 5;
-  r.Blocks.push_back({0, 0, 3, 3, 1});
-  r.Blocks.push_back({1, 1, 1, 1, 2});
-  r.Units.push_back({0, 0, 8, 1, false});
-  for (int c = 1; c <= 5; ++c) r.Units.push_back({c, 0, 1, 2, false});
-  return r;
-}
-
 class Loss : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -38,7 +23,7 @@ protected:
       std::filesystem::copy(Brindlemoor::Testing::BuiltResourcePath(dir), root.PathOf(dir),
                             std::filesystem::copy_options::recursive);
     }
-    root.WriteFile("Levels/levels_bundle.bytes", Playthrough::BuildGroup11Bundle({WalledInLevel()}));
+    root.WriteFile("Levels/levels_bundle.bytes", Playthrough::BuildGroup11Bundle({Playthrough::WalledInLevel()}));
     game = std::make_unique<Game>(store.Path(), root.Path());
     game->Step();
     ASSERT_EQ(S().Board().CountRemainingBlocks(), 9);
