@@ -43,6 +43,14 @@
 // On the software renderer nearly all of a frame is the present, where SDL runs the batched
 // draws; sprites shown at another size than their texels' are resized once and copied.
 //
+// Measured 31 Dec 2026 on a quiet machine, the art sets, the board's picture and the background
+// together, the level set from before the buried units (the same 712-block level with 95
+// workers out; today's group 4 level 18 leaves the bot's parked units idle, 7 workers out):
+//   software  540: 4.18 ms, floor 1.06: 3.9x (239 fps); 720: 8.08 / 4.94: 1.6x; 1080: 15.3 / 10.5: 1.4x
+//   Mesa synced   540: 8.1 / 3.78: 2.1x; 720: 10.5 / 5.57: 1.9x; 1080: 18.5 / 11.7: 1.6x
+//   start-up      540: 115 ms, bare 14.4 ms: 8.0x; 1080: 207 ms, bare 22.1 ms: 9.4x
+//   peak memory, software, 1080: 205 MB (today's level 174 MB), bare 16 MB
+//
 // Measured 31 Dec 2026, before the art sets: the board drawn from its picture (redrawn where blocks went, on 19 % of
 // the frames) against the board's mesh drawn every frame, the two builds run one after the other
 // at each size (BRINDLEMOOR_BENCH_SIZE), fastest of 3; the machine was very busy (load 20 to
