@@ -38,12 +38,12 @@ inline int FuzzWavHeader(const std::uint8_t* data, std::size_t size) {
     return 0;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec loaded{};
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length) == nullptr) return 0;  // a clean failure is fine
+  if (SDL_LoadWAV_RW(rw, 1, &loaded, &buffer, &length) == nullptr) return 0;  // a clean failure is fine
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, device.SampleRate) >= 0) {
+  if (SDL_BuildAudioCVT(&cvt, loaded.format, loaded.channels, loaded.freq, AUDIO_S16SYS, 2, device.SampleRate) >= 0) {
     cvt.len = static_cast<int>(length);
     cvt.buf = static_cast<Uint8*>(SDL_malloc(static_cast<std::size_t>(cvt.len) * static_cast<std::size_t>(cvt.len_mult)));
     if (cvt.buf != nullptr) {
