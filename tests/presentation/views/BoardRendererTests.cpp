@@ -722,6 +722,23 @@ class BoardScreenshotTest : public ::testing::Test {
     Engine::Resources::ClearCache();
   }
 
+  // The level as the only level of group 11, started.
+  Core::GameSessionController& StartLevel(const LevelRecipe& level) {
+    _levels = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({level}));
+    _session = std::make_unique<Core::GameSessionController>(*_levels, nullptr, 1);
+    _session->StartLevel(11, 1);
+    return *_session;
+  }
+
+  // The game's camera over the 1080x1920 design screen.
+  static void MakeCamera() {
+    Engine::GameObject* cam = Engine::GameObject::Create("Main Camera");
+    cam->SetWorldPosition(Vector3(540.0f, 960.0f, -100.0f));
+    Engine::Camera* camera = cam->AddComponent<Engine::Camera>();
+    camera->OrthographicSize = 960.0f;
+    camera->BackgroundColor = Engine::Color::FromBytes(223, 202, 191);
+  }
+
   ::Brindlemoor::Testing::ScratchFolder _store;
   std::unique_ptr<Engine::Application> _app;
   std::unique_ptr<Engine::Scene> _scene;
@@ -749,16 +766,8 @@ TEST_F(BoardScreenshotTest, EveryElementKindOnTheGeneratedArt) {
   level.Keys = {{11, 9, 1, 1, 3}, {12, 10, 2, 2, -1}};
   level.Pipes = {{1, 8, 2, {{6, 5}, {2, 3}}}};
   level.Units = {{0, 0, 9, 1, false}};
-  _levels = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({level}));
-  _session = std::make_unique<Core::GameSessionController>(*_levels, nullptr, 1);
-  _session->StartLevel(11, 1);
-  Core::GameSessionController& s = *_session;
-
-  Engine::GameObject* cam = Engine::GameObject::Create("Main Camera");
-  cam->SetWorldPosition(Vector3(540.0f, 960.0f, -100.0f));
-  Engine::Camera* camera = cam->AddComponent<Engine::Camera>();
-  camera->OrthographicSize = 960.0f;
-  camera->BackgroundColor = Engine::Color::FromBytes(223, 202, 191);
+  Core::GameSessionController& s = StartLevel(level);
+  MakeCamera();
 
   TrainView* train = Engine::GameObject::Create("TrainView")->AddComponent<TrainView>();
   train->BuildVisuals(&s, 872.0f);
@@ -821,15 +830,8 @@ TEST_F(BoardScreenshotTest, BoardPictureLooksAsTheBlocksDrawnOneByOneAndIsRedraw
   level.MysteryMasks = {{6, 5, 2, 2, 0}};
   level.Keys = {{0, 4, 1, 1, 3}};
   level.Units = {{0, 0, 9, 1, false}};
-  _levels = std::make_unique<Core::ZipLevelStore>(Playthrough::BuildGroup11Bundle({level}));
-  _session = std::make_unique<Core::GameSessionController>(*_levels, nullptr, 1);
-  _session->StartLevel(11, 1);
-  Core::GameSessionController& s = *_session;
-  Engine::GameObject* cam = Engine::GameObject::Create("Main Camera");
-  cam->SetWorldPosition(Vector3(540.0f, 960.0f, -100.0f));
-  Engine::Camera* camera = cam->AddComponent<Engine::Camera>();
-  camera->OrthographicSize = 960.0f;
-  camera->BackgroundColor = Engine::Color::FromBytes(223, 202, 191);
+  Core::GameSessionController& s = StartLevel(level);
+  MakeCamera();
   BoardRenderer* board = Engine::GameObject::Create("BoardRenderer")->AddComponent<BoardRenderer>();
   const Core::BoardTransform bt =
       BoardLayoutMath::BuildPixelBoardTransform(9, 10, 886.0f, 668.88f, 886.0f, 668.88f, &s.Art());
