@@ -46,7 +46,10 @@ TEST(ChildRun, StopsAChildThatGrowsPastTheCeilingAndMeasuresItsPeak) {
   const ChildRunResult r = Shell("a=x; while :; do a=\"$a$a\"; done", 20.0, 40);
   ASSERT_TRUE(r.Ran);
   EXPECT_TRUE(r.MemoryKilled) << r.Describe();
-  EXPECT_GT(r.PeakResidentMb(), 40.0) << r.Describe();
+  // The kernel's high-water mark lags the resident count /proc shows (its counters are batched),
+  // so a child stopped just past the ceiling can report a peak a little under it. A shell alone
+  // is a few megabytes; most of the ceiling shows the growth was measured.
+  EXPECT_GT(r.PeakResidentMb(), 0.9 * 40.0) << r.Describe();
 }
 
 }  // namespace
