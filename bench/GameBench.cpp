@@ -1,5 +1,6 @@
-// The whole game headless: the largest shipped level mid-play (units parked, workers out),
-// pressed as a player would.
+// The whole game headless: the busiest shipped level mid-play (units parked, workers out),
+// pressed as a player would. The busiest is the one whose first half-minute under the bot keeps
+// the most workers out on average (ShippedLevels.h), the heaviest frames a shipped level makes.
 //
 // - BM_GameFrame: whole frames (callbacks, world, HUD, present) at 540x960, 720x1280 and
 //   1080x1920, on the software renderer and on Mesa's OpenGL through the offscreen driver, plain
@@ -107,7 +108,7 @@ double ThreadCpuMs() {
   return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
 }
 
-const Bench::LevelChoice& Largest() {
+const Bench::LevelChoice& Busiest() {
   static const Bench::LevelChoice choice = [] {
     Bench::LevelChoice c;
     const std::string bytes = Bench::ShippedBundleBytes();
@@ -116,7 +117,7 @@ const Bench::LevelChoice& Largest() {
       return c;
     }
     const Core::ZipLevelStore store{std::string_view(bytes)};
-    return Bench::LargestShippedLevel(store);
+    return Bench::BusiestShippedLevel(store, Bench::PressGap, ShortMode ? 2.0f : 30.0f);
   }();
   return choice;
 }
@@ -130,7 +131,7 @@ std::string SizeLabel(int width) { return std::to_string(width) + "x" + std::to_
 // Units parked before the timing starts; the sanitized smoke run settles for one.
 int MidPlayParked() { return ShortMode ? 1 : 3; }
 
-// The largest level started from the store and played until units are parked and workers out;
+// The level started from the store and played until units are parked and workers out;
 // an empty string when it got there, else why not.
 std::string StartMidPlay(Bench::BenchGame& game, const Bench::LevelChoice& level) {
   if (!game.App->Ok()) return "renderer unavailable";
@@ -143,7 +144,7 @@ std::string StartMidPlay(Bench::BenchGame& game, const Bench::LevelChoice& level
   return "";
 }
 
-// The largest level mid-play on a backend, its store folder beside it; null once the benchmark
+// The level mid-play on a backend, its store folder beside it; null once the benchmark
 // has been told why not.
 struct MidPlayGame {
   Bench::TempFolder Store;
@@ -181,7 +182,7 @@ void BM_GameFrame(benchmark::State& state) {
   const auto backend = static_cast<Backend>(state.range(0));
   const bool synced = state.range(1) != 0;
   const int width = static_cast<int>(state.range(2));
-  const Bench::LevelChoice& level = Largest();
+  const Bench::LevelChoice& level = Busiest();
   const std::unique_ptr<MidPlayGame> midPlay = OpenMidPlay(state, level, backend, width);
   if (!midPlay) return;
   Bench::BenchGame& game = *midPlay->Game;
@@ -253,7 +254,7 @@ BENCHMARK(BM_GameFrame)
 
 // The time is the callbacks' alone; the counters give their spread over the frames.
 void BM_GameCallbacks(benchmark::State& state) {
-  const Bench::LevelChoice& level = Largest();
+  const Bench::LevelChoice& level = Busiest();
   const std::unique_ptr<MidPlayGame> midPlay = OpenMidPlay(state, level, Bench::Software);
   if (!midPlay) return;
   Bench::BenchGame& game = *midPlay->Game;
@@ -430,7 +431,7 @@ ChildRun RunMeasured(std::vector<std::string> args, double& peakMb) {
 void BM_PeakMemory(benchmark::State& state) {
   const auto backend = static_cast<Backend>(state.range(0));
   const int width = static_cast<int>(state.range(1));
-  const Bench::LevelChoice& level = Largest();
+  const Bench::LevelChoice& level = Busiest();
   if (!level.Error.empty()) {
     state.SkipWithError(level.Error.c_str());
     return;

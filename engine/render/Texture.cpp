@@ -1,6 +1,7 @@
 #include "engine/render/Texture.h"
 
 #include "engine/platform/BoundedFile.h"
+#include "engine/render/NativePixels.h"
 #include "engine/render/PngHeader.h"
 #include "engine/render/Renderer2D.h"
 
@@ -193,10 +194,8 @@ SDL_Texture* Texture::Native(SDL_Renderer* renderer) {
     }
     if (_native == nullptr) {
         if (!ReadSourceAgain()) return nullptr;
-        _native = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, _width, _height);
+        _native = CreateNativeTexture(renderer, _width, _height);
         if (_native == nullptr) return nullptr;
-        SDL_SetTextureBlendMode(_native, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(_native, SDL_ScaleModeLinear);
         _nativeOwner = renderer;
         _nativeRendererEpoch = epoch;
         _dirty = true;
@@ -204,7 +203,7 @@ SDL_Texture* Texture::Native(SDL_Renderer* renderer) {
     if (_dirty) {
         if (!ReadSourceAgain()) return nullptr;
         const std::span<const std::uint8_t> px = View();
-        SDL_UpdateTexture(_native, nullptr, px.data(), _width * 4);
+        UploadRgba(_native, px.data(), _width, _height);
         _dirty = false;
         if (!_keepPixels && (!_source.empty() || _dropAfterUpload)) FreePixels();
     }

@@ -1,5 +1,6 @@
 #include "engine/ui/Text.h"
 
+#include "engine/render/NativePixels.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/ui/Font.h"
 
@@ -111,14 +112,12 @@ void Text::Compose(SDL_Renderer* renderer, const std::vector<TextLayer>& layers)
         _texture = nullptr;
     }
     if (_texture == nullptr) {
-        _texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        _texture = CreateNativeTexture(renderer, w, h);
         if (_texture == nullptr) return;
-        SDL_SetTextureBlendMode(_texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(_texture, SDL_ScaleModeLinear);
         _textureOwner = renderer;
         _textureEpoch = epoch;
     }
-    SDL_UpdateTexture(_texture, nullptr, bytes.data(), w * 4);
+    UploadRgba(_texture, bytes.data(), w, h);
     _widthPx = w;
     _heightPx = h;
     _glyphX = left;

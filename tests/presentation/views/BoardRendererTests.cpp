@@ -857,9 +857,10 @@ TEST_F(BoardScreenshotTest, BoardPictureLooksAsTheBlocksDrawnOneByOneAndIsRedraw
     mesh.DrawAsPicture = true;
     return shot;
   };
-  // The software renderer's blends truncate: blended into the picture and out again, a pixel
-  // may come out a few steps darker than blended once.
-  constexpr int tolerance = 3;
+  // The software renderer's blends truncate (its fast blender divides by 256, not 255): blended
+  // into the picture and out again, a block over its shadow may come out a few steps darker than
+  // blended once.
+  constexpr int tolerance = 8;
 
   EXPECT_EQ(compositions([&] { _app->StepFrame(); }), 1);
   EXPECT_EQ(compositions([&] { for (int i = 0; i < 5; ++i) _app->StepFrame(); }), 0) << "redrawn without a change";
