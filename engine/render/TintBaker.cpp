@@ -162,9 +162,13 @@ std::shared_ptr<Texture> TintBaker::Bake(const Sprite& sprite, Color soft, Color
                                          static_cast<float>(h)}, outW, outH);
         if (!baked) return nullptr;
         if (tinted) {
+            // Into a texture of its own: reading the resized one marks its pixels as wanted on
+            // the CPU, and a bake would then keep its memory copy for as long as it is cached.
             std::vector<std::uint8_t> out(static_cast<std::size_t>(outW) * static_cast<std::size_t>(outH) * 4);
             BakeRegion(*baked, 0, 0, outW, outH, tables->second, out.data());
-            baked->SetPixels(outW, outH, std::move(out));
+            const bool opaque = baked->Opaque();
+            baked = Texture::FromPixels(outW, outH, std::move(out));
+            baked->SetOpaque(opaque);
         }
     }
     baked->DropPixelsAfterUpload();

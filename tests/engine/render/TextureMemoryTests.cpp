@@ -108,6 +108,11 @@ TEST(EngineTextureMemory, BakesLetGoAfterUploadAndAreMadeAgainForANewRenderer) {
     ASSERT_NE(baked->Native(app->Renderer()), nullptr);
     EXPECT_FALSE(baked->HasMemoryCopy());
     EXPECT_EQ(TintBaker::Bake(*sprite, none, none, half), baked);  // cached for this renderer
+    // Resized and tinted (a worker shown at another size than its texels') lets go as well.
+    auto resized = TintBaker::Bake(*sprite, none, none, half, 8, 6);
+    ASSERT_NE(resized, nullptr);
+    ASSERT_NE(resized->Native(app->Renderer()), nullptr);
+    EXPECT_FALSE(resized->HasMemoryCopy());
 
     app.reset();
     app = OpenApp(dir);
