@@ -8,10 +8,12 @@
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SdlThreads.h"
+#include "engine/platform/StartupTrace.h"
 #include "engine/platform/Time.h"
 #include "engine/render/PngHeader.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/DebugText.h"
@@ -70,12 +72,15 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         }
     }
     if (!_options.ResourceRoot.empty()) Resources::SetRoot(_options.ResourceRoot);
+    StartupMark("application");
     PrepareSdlForThreads();  // before the texture decoders or a sound device start a thread
+    StartupMark("sdl threads prepared");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         _initError = std::string("video could not start: ") + SDL_GetError();
         std::fprintf(stderr, "error: %s\n", _initError.c_str());
         return;
     }
+    StartupMark("sdl video up");
     IMG_Init(IMG_INIT_PNG);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // SDL turns its own command batching off when a driver is named; the engine never touches
@@ -85,7 +90,9 @@ Application::Application(const ApplicationOptions& options) : _options(options),
 
     // Before the window: it may open where the store says it was left.
     KeyValueStore::OpenCurrent(_options.DataDir);
+    StartupMark("store open");
     OpenWindow();
+    StartupMark("window open");
     if (_window == nullptr) {
         _initError = std::string("window could not open: ") + SDL_GetError();
         std::fprintf(stderr, "error: %s\n", _initError.c_str());
@@ -108,6 +115,9 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         return;
     }
     Renderer2D::BumpRendererEpoch();
+    // Until the first frame is shown (see StepFrame).
+    Texture::HoldPixelsAfterUpload(true);
+    StartupMark("renderer made");
     ShowWindow();
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
     int ow = 0, oh = 0;
@@ -115,6 +125,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     Screen::SetOutputSize(ow, oh);
 
     if (_options.OpenAudio) Audio::Open();
+    StartupMark("audio open");
     Input::Clear();
     Time::Reset();
     ErrorBoundary::SetStartupPhase(true);
@@ -122,6 +133,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
 }
 
 Application::~Application() {
+    if (!_firstFrameShown) Texture::HoldPixelsAfterUpload(false);
     KeepWindowState();
     Audio::Close();
     if (_renderer != nullptr) {
@@ -147,6 +159,7 @@ void Application::OpenWindow() {
     if (_options.Headless) {
         _window = SDL_CreateWindow(_options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, _options.Width,
                                    _options.Height, SDL_WINDOW_ALLOW_HIGHDPI);
+        StartupMark("window made");
         if (_window != nullptr) SetIcon();
         return;
     }
@@ -316,17 +329,27 @@ bool Application::StepFrame() {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     const Clock::time_point t0 = Clock::now();
+    StartupMark("frame: update");
     Scene* scene = Scene::Current();
     if (scene != nullptr) {
         scene->RunUpdate();
         scene->RunLateUpdate();
     }
     const Clock::time_point t1 = Clock::now();
+    StartupMark("frame: draw");
     DrawFrame(scene);
     const Clock::time_point t2 = Clock::now();
     if (_readBackEveryFrame) ReadBack();
+    StartupMark("frame: present");
     SDL_RenderPresent(_renderer);
     const Clock::time_point t3 = Clock::now();
+    StartupMark("frame: shown");
+    if (!_firstFrameShown) {
+        _firstFrameShown = true;
+        // The first frame uploaded the atlases and resized sprites from some: the others' memory
+        // copies can go now.
+        Texture::HoldPixelsAfterUpload(false);
+    }
     _lastTimings = {ms(t0, t1), ms(t1, t2), ms(t2, t3)};
     if (scene != nullptr) scene->EndFrame();
     ErrorBoundary::SetStartupPhase(false);

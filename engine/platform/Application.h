@@ -139,6 +139,7 @@ private:
     std::uint64_t _frameStart = 0;
     Application* _previous = nullptr;
     bool _hasIcon = false;
+    bool _firstFrameShown = false;
     bool _rememberWindow = false;
     // The window's last size and place while neither full screen nor maximised.
     WindowState _windowed;

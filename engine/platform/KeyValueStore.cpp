@@ -1,3 +1,4 @@
+#include "engine/platform/StartupTrace.h"
 #include "engine/platform/KeyValueStore.h"
 
 #include "engine/platform/BoundedFile.h"
@@ -193,6 +194,7 @@ void KeyValueStore::DeleteAll() { _values.clear(); }
 
 bool KeyValueStore::Save() {
     if (_file.empty()) return true;
+    StartupSpan span("settings save");
     std::string data = std::string(Header) + "\n";
     for (const auto& [key, value] : _values) data += std::to_string(value) + " " + key + "\n";
 

@@ -72,6 +72,12 @@ public:
     // Engine use: the renderer's copy, made on first call for that renderer.
     SDL_Texture* Native(SDL_Renderer* renderer);
 
+    // While held, pictures read from files keep their memory copy after upload; released, those
+    // whose pixels nobody asked for let it go. The first frame both uploads atlases and resizes
+    // sprites from them: without the hold an atlas would be decoded a second time in that frame.
+    // Main thread.
+    static void HoldPixelsAfterUpload(bool hold);
+
 private:
     bool HasPixels() const;
     void FreePixels() const;
@@ -97,6 +103,8 @@ private:
     SDL_Renderer* _nativeOwner = nullptr;
     std::uint64_t _nativeRendererEpoch = 0;
     bool _dirty = true;
+    // Uploaded while the hold was on; its memory copy is waiting for the release.
+    bool _held = false;
 };
 
 }  // namespace Brindlemoor::Engine

@@ -1,5 +1,7 @@
 #include "engine/ui/Font.h"
 
+#include "engine/platform/StartupTrace.h"
+
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
@@ -24,6 +26,7 @@ bool EnsureTtf() {
 
 bool EnsureFontconfig() {
     static const bool ok = [] {
+        StartupSpan span("fontconfig");
         if (FcInit() == FcFalse) return false;
         std::atexit([] { FcFini(); });  // its configuration would otherwise outlive us as a leak
         return true;
@@ -97,6 +100,7 @@ TTF_Font* Font::Face(int pixelSize, bool bold) {
     if (auto it = _faces.find(key); it != _faces.end()) return it->second;
     TTF_Font* face = nullptr;
     if (EnsureTtf()) {
+        StartupSpan span("open face " + std::to_string(pixelSize));
         face = TTF_OpenFont((bold ? _bold : _regular).c_str(), pixelSize);
         if (face == nullptr) std::fprintf(stderr, "warning: font %s could not be opened: %s\n", (bold ? _bold : _regular).c_str(), TTF_GetError());
     }

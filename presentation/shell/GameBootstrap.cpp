@@ -13,6 +13,7 @@
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/StartupTrace.h"
 #include "engine/platform/Time.h"
 #include "engine/render/Resample.h"
 #include "engine/render/SpriteRenderer.h"
@@ -59,8 +60,10 @@ void GameBootstrap::InitializeGame() {
 
   // The registry's materials and manifest, with the art set for this window chosen before
   // anything asks for a sprite; its atlases start decoding before the manifests are read.
+  Engine::StartupMark("bootstrap: art set");
   AtlasRegistry::Instance().UseScaleFor(ScreenPixelsPerUnit(ComputePlayfieldLayout()));
   AtlasRegistry::Instance().EnsureInitialized();
+  Engine::StartupMark("bootstrap: configs");
 
   if (const auto palette = Engine::Resources::LoadText("Config/palette")) Core::GamePalette::LoadFromJson(*palette);
 
@@ -70,15 +73,18 @@ void GameBootstrap::InitializeGame() {
     _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::Default());
   }
 
+  Engine::StartupMark("bootstrap: bundle");
   const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
   if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
   _levelStore = std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
   _session = std::make_unique<Core::GameSessionController>(*_levelStore, _art.get(), _sessionSeed);
 
+  Engine::StartupMark("bootstrap: camera, background");
   EnsureCamera();
   EnsureEventSystem();
   BuildBackgroundLayers();
   RefreshResponsiveLayout();
+  Engine::StartupMark("bootstrap: views");
 
   _audioController = FindOrCreate<AudioController>("AudioController");
   _boardRenderer = FindOrCreate<BoardRenderer>("BoardRenderer");
@@ -90,9 +96,11 @@ void GameBootstrap::InitializeGame() {
 
   WireSessionEvents();
 
+  Engine::StartupMark("bootstrap: hud bind");
   _hudController->Bind(_session.get(), _audioController, this);
   _hudController->ApplySafeAreaLayout(_activeLayout);
 
+  Engine::StartupMark("bootstrap: store");
   Engine::KeyValueStore& store = Store();
   if (store.GetInt(KeySaveVersion, 1) <= 1) {
     store.SetInt(KeySaveVersion, SaveVersion);
@@ -105,8 +113,11 @@ void GameBootstrap::InitializeGame() {
 
   _session->Hamal().ManualSpeedMultiplier = store.GetInt(KeySpeed2x, 0) == 1 ? 2.0f : 1.0f;
 
+  Engine::StartupMark("bootstrap: level start");
   StartStoredLevel(group, level);
+  Engine::StartupMark("bootstrap: music");
   _audioController->StartBgm();
+  Engine::StartupMark("bootstrap: done");
 }
 
 template <class T>
@@ -219,6 +230,7 @@ void GameBootstrap::Update() {
 // Binding and the session's geometry
 
 void GameBootstrap::BindViewsToCurrentLevel() {
+  Engine::StartupSpan span("bind views");
   RefreshResponsiveLayout();
   const PlayfieldLayout layout = _activeLayout;
 
