@@ -17,6 +17,7 @@
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/DebugText.h"
+#include "engine/ui/Font.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -73,6 +74,8 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     }
     if (!_options.ResourceRoot.empty()) Resources::SetRoot(_options.ResourceRoot);
     StartupMark("application");
+    // The interface's texts need it in the first frame; it reads its files meanwhile.
+    Font::PrepareInBackground();
     PrepareSdlForThreads();  // before the texture decoders or a sound device start a thread
     StartupMark("sdl threads prepared");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -134,6 +137,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
 
 Application::~Application() {
     if (!_firstFrameShown) Texture::HoldPixelsAfterUpload(false);
+    Font::FinishPreparing();
     KeepWindowState();
     Audio::Close();
     if (_renderer != nullptr) {

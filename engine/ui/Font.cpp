@@ -8,6 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
 
 namespace Brindlemoor::Engine {
 
@@ -33,6 +38,10 @@ bool EnsureFontconfig() {
     }();
     return ok;
 }
+
+// The thread PrepareInBackground started, until joined.
+std::mutex g_preparingLock;
+std::thread g_preparing;
 
 std::string Match(const std::string& pattern) {
     if (!EnsureFontconfig()) return "";
@@ -61,6 +70,25 @@ std::string Font::Resolve(const std::string& familyName, bool bold) {
     std::string file = Match(familyName + (bold ? ":weight=bold" : ""));
     if (file.empty()) file = Match(std::string("DejaVu Sans") + (bold ? ":weight=bold" : ""));
     return file;
+}
+
+void Font::PrepareInBackground() {
+    std::lock_guard<std::mutex> lock(g_preparingLock);
+    if (g_preparing.joinable()) return;
+    try {
+        g_preparing = std::thread([] {
+            pthread_setname_np(pthread_self(), "bm-fonts");
+            // The same once-only start as any first use: a use meanwhile waits for this one.
+            EnsureFontconfig();
+        });
+    } catch (const std::system_error&) {
+        // No thread: fontconfig starts on first use, as without this call.
+    }
+}
+
+void Font::FinishPreparing() {
+    std::lock_guard<std::mutex> lock(g_preparingLock);
+    if (g_preparing.joinable()) g_preparing.join();
 }
 
 Font::Font(std::string regular, std::string bold, int size)

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <system_error>
 
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
 #include "engine/platform/Resources.h"
+#include "engine/platform/StartupTrace.h"
 
 namespace Brindlemoor::Presentation {
 
@@ -50,7 +52,9 @@ std::string ScaledSetFolder(float scale) {
 // Reads a manifest's members into entries, in order; an object without one of the seven keys
 // stops the reading with a format error, the entries before it kept.
 void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
+  Engine::StartupSpan span("manifest " + std::to_string(text.size()));
   const Core::JsonValue root = Core::MiniJson::Parse(text);
+  Engine::StartupMark("manifest parsed");
   const Core::JsonMap* members = Core::MiniJson::AsDict(root);
   if (members == nullptr) return;
   static constexpr const char* Keys[] = {"atlas", "x", "y", "w", "h", "aw", "ah"};
@@ -107,6 +111,53 @@ std::string FormatBorderValue(float f) {
 
 }  // namespace
 
+AtlasRegistry::ManifestRead AtlasRegistry::ReadManifestFile(const std::string& path) {
+  ManifestRead read;
+  const std::optional<std::string> text = Engine::Resources::LoadText(path, MaxManifestBytes);
+  if (!text) return read;
+  read.Found = true;
+  try {
+    ReadManifest(*text, read.Entries);
+  } catch (...) {
+    read.Error = std::current_exception();
+  }
+  return read;
+}
+
+float AtlasRegistry::WantedScale(float pixelsPerUnit) {
+  if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
+  for (float set : ScaledSets) {
+    if (pixelsPerUnit <= set * ScaleSlack && Engine::Resources::Find(ScaledSetFolder(set) + "sprite_manifest", {".json"})) {
+      return set;
+    }
+  }
+  return 1.0f;
+}
+
+void AtlasRegistry::BeginLoading(float pixelsPerUnit) {
+  if (_initialized || _scaleChosen || _designRead.valid()) return;
+  const float wanted = WantedScale(pixelsPerUnit);
+  std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
+  if (folder.back() == '/') folder.pop_back();
+  PrefetchFolder(folder, _deferredStarted);
+  // The two manifests are about 420 KB of text each, the longest single piece of start-up.
+  try {
+    _designRead = std::async(std::launch::async, ReadManifestFile, std::string(ManifestPath));
+    if (wanted < 1.0f) {
+      _setRead = std::async(std::launch::async, ReadManifestFile, ScaledSetFolder(wanted) + "sprite_manifest");
+      _setReadScale = wanted;
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: the manifests are read when first needed, as without this call.
+  }
+}
+
+void AtlasRegistry::PrefetchStandalone(const std::vector<std::string>& spriteNames) {
+  std::vector<std::string> paths;
+  for (const std::string& name : spriteNames) paths.push_back(StandaloneFolder + name);
+  Engine::Resources::PrefetchTextures(paths);
+}
+
 AtlasRegistry::AtlasRegistry() = default;
 AtlasRegistry::~AtlasRegistry() = default;
 
@@ -135,6 +186,12 @@ void AtlasRegistry::EnsureInitialized() {
   _unlitSpriteMaterial = unlit != nullptr ? std::make_unique<Engine::Material>(*unlit)
                                           : std::make_unique<Engine::Material>(Engine::Shader::UnlitSprite);
 
+  if (_designRead.valid()) {
+    ManifestRead read = _designRead.get();
+    _entries = std::move(read.Entries);
+    if (read.Error) std::rethrow_exception(read.Error);
+    return;
+  }
   const std::optional<std::string> text = Engine::Resources::LoadText(ManifestPath, MaxManifestBytes);
   if (!text) return;
   ReadManifest(*text, _entries);
@@ -162,16 +219,10 @@ void AtlasRegistry::PrefetchFolder(const std::string& folder, bool deferredToo) 
 }
 
 void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
-  if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
   // The set this window takes, when the build wrote it: its atlases start decoding before any
   // manifest is read, which is most of what start-up waits for.
-  float wanted = 1.0f;
-  for (float set : ScaledSets) {
-    if (pixelsPerUnit <= set * ScaleSlack && Engine::Resources::Find(ScaledSetFolder(set) + "sprite_manifest", {".json"})) {
-      wanted = set;
-      break;
-    }
-  }
+  const float wanted = WantedScale(pixelsPerUnit);
+  if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
   if (_scaleChosen && wanted == _scale) return;
   if (!_scaleChosen) {
     std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
@@ -184,14 +235,15 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
   for (float set : ScaledSets) {
     if (!(pixelsPerUnit <= set * ScaleSlack)) continue;
     if (_scaleChosen && set == _scale) return;
-    const std::optional<std::string> text =
-        Engine::Resources::LoadText(ScaledSetFolder(set) + "sprite_manifest", MaxManifestBytes);
-    if (!text) continue;
+    // Read by BeginLoading, or now.
+    ManifestRead read = _setRead.valid() && set == _setReadScale
+                            ? _setRead.get()
+                            : ReadManifestFile(ScaledSetFolder(set) + "sprite_manifest");
+    if (!read.Found) continue;
     try {
-      std::map<std::string, Entry> read;
-      ReadManifest(*text, read);
-      if (read.empty()) continue;
-      entries = std::move(read);
+      if (read.Error) std::rethrow_exception(read.Error);
+      if (read.Entries.empty()) continue;
+      entries = std::move(read.Entries);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "brindlemoor: the art drawn at %g is not used: %s\n", static_cast<double>(set), e.what());
       continue;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
@@ -46,6 +49,14 @@ public:
   // Materials and the manifest, once; later calls return at once, even after an error.
   void EnsureInitialized();
 
+  // Start-up: the set UseScaleFor would choose for this many pixels per world unit starts
+  // decoding its atlases, and the design manifest and that set's are read on threads of their
+  // own while the caller goes on; EnsureInitialized and UseScaleFor then take what they read
+  // (waiting if need be) instead of reading them again. Does nothing once either has run.
+  void BeginLoading(float pixelsPerUnit);
+  // Single pictures (names outside the manifest) start decoding in the background.
+  static void PrefetchStandalone(const std::vector<std::string>& spriteNames);
+
   // The fractions of the design size the build draws further sets at, smallest first.
   static constexpr float ScaledSets[] = {0.5f, 0.75f};
   // Chooses the set for this many screen pixels per world unit: the smallest at least that
@@ -84,6 +95,16 @@ public:
   static std::string SliceKey(const std::string& spriteName, Engine::Vector4 border);
 
 private:
+  // A manifest read on another thread: what it held up to an error, and the error.
+  struct ManifestRead {
+    bool Found = false;
+    std::map<std::string, Entry> Entries;
+    std::exception_ptr Error;
+  };
+  static ManifestRead ReadManifestFile(const std::string& path);
+  // The set the window takes when the build wrote it (a broken one is passed over later).
+  static float WantedScale(float pixelsPerUnit);
+
   // Where the sprite lies at the current scale: texture, rectangle, texels per world unit and
   // its world size; false when nothing gives it.
   bool Resolve(const std::string& spriteName, std::shared_ptr<Engine::Texture>& tex, Engine::Rect& rect, float& ppu,
@@ -107,6 +128,10 @@ private:
   std::map<std::string, std::unique_ptr<Engine::Sprite>> _slicedSprites;
   std::map<std::string, std::unique_ptr<Engine::Material>> _atlasMaterials;
   bool _initialized = false;
+  // Read by BeginLoading, not yet taken.
+  std::future<ManifestRead> _designRead;
+  std::future<ManifestRead> _setRead;
+  float _setReadScale = 0.0f;
   std::unique_ptr<Engine::Material> _unlitSpriteMaterial;
   std::unique_ptr<Engine::Material> _antTintMaterial;
 };

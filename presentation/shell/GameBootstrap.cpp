@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <span>
+#include <system_error>
 
 #include "core/board/BoardLayoutMath.h"
 #include "core/values/Errors.h"
@@ -58,10 +60,29 @@ void GameBootstrap::Awake() {
 void GameBootstrap::InitializeGame() {
   if (_session) return;
 
+  // What the first frame needs from disk is read on other threads while this one goes on: the
+  // art set's atlases and both manifests, the background picture, the level bundle. Each is
+  // waited for where it was read before, so a failure surfaces at the same step.
+  Engine::StartupMark("bootstrap: begin loading");
+  const float pixelsPerUnit = ScreenPixelsPerUnit(ComputePlayfieldLayout());
+  AtlasRegistry::Instance().BeginLoading(pixelsPerUnit);
+  AtlasRegistry::PrefetchStandalone({BackgroundSpriteName});
+  auto readBundle = [] {
+    const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
+    if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
+    return std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
+  };
+  std::future<std::unique_ptr<Core::ZipLevelStore>> bundleRead;
+  try {
+    bundleRead = std::async(std::launch::async, readBundle);
+  } catch (const std::system_error&) {
+    // No thread to be had: read below.
+  }
+
   // The registry's materials and manifest, with the art set for this window chosen before
-  // anything asks for a sprite; its atlases start decoding before the manifests are read.
+  // anything asks for a sprite.
   Engine::StartupMark("bootstrap: art set");
-  AtlasRegistry::Instance().UseScaleFor(ScreenPixelsPerUnit(ComputePlayfieldLayout()));
+  AtlasRegistry::Instance().UseScaleFor(pixelsPerUnit);
   AtlasRegistry::Instance().EnsureInitialized();
   Engine::StartupMark("bootstrap: configs");
 
@@ -74,9 +95,7 @@ void GameBootstrap::InitializeGame() {
   }
 
   Engine::StartupMark("bootstrap: bundle");
-  const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
-  if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
-  _levelStore = std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
+  _levelStore = bundleRead.valid() ? bundleRead.get() : readBundle();
   _session = std::make_unique<Core::GameSessionController>(*_levelStore, _art.get(), _sessionSeed);
 
   Engine::StartupMark("bootstrap: camera, background");
@@ -422,6 +441,7 @@ void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
     const float texTop = static_cast<float>(source.Height()) - r.Y - r.Height;  // SDL rows run down
     const Engine::Rect region{r.X + (x0 - left) / coverW * r.Width, texTop + (y0 - top) / coverH * r.Height,
                               static_cast<float>(w) / coverW * r.Width, static_cast<float>(h) / coverH * r.Height};
+    Engine::StartupSpan span("background resample");
     auto shown = Engine::ResampleRegion(source, region, w, h);
     if (!shown) {
       sr->Sprite = _bgMainSprite;
