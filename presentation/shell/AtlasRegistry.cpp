@@ -49,14 +49,129 @@ std::string ScaledSetFolder(float scale) {
   return "Art/Scale" + std::to_string(static_cast<int>(std::lround(scale * 100.0f))) + "/";
 }
 
-// Reads a manifest's members into entries, in order; an object without one of the seven keys
-// stops the reading with a format error, the entries before it kept.
-void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
+// The manifest as the art tool writes it, read without building a JSON tree (a tree of the
+// 3,400 entries takes several times as long, and start-up waits for it): one object of objects,
+// each with exactly the seven keys once, the atlas a string without escapes, the numbers plain
+// integers of up to nine digits, white space ASCII. Anything else returns false with `entries`
+// untouched, and the general reader then takes the text, so what is read never differs.
+class PlainManifestReader {
+public:
+  explicit PlainManifestReader(std::string_view text) : _t(text) {}
+
+  bool Read(std::map<std::string, AtlasRegistry::Entry>& entries) {
+    std::vector<std::pair<std::string, AtlasRegistry::Entry>> read;
+    Blank();
+    if (!Take('{')) return false;
+    Blank();
+    if (Take('}')) return Commit(read, entries);
+    for (;;) {
+      std::string_view name;
+      if (!String(name)) return false;
+      Blank();
+      if (!Take(':')) return false;
+      Blank();
+      AtlasRegistry::Entry e;
+      if (!Member(e)) return false;
+      read.emplace_back(std::string(name), std::move(e));
+      Blank();
+      if (Take(',')) {
+        Blank();
+        continue;
+      }
+      // What follows the closing brace is not read, as by the general reader.
+      if (Take('}')) return Commit(read, entries);
+      return false;
+    }
+  }
+
+private:
+  static bool Commit(std::vector<std::pair<std::string, AtlasRegistry::Entry>>& read,
+                     std::map<std::string, AtlasRegistry::Entry>& entries) {
+    // In order, so a name given twice keeps its later entry.
+    for (auto& [name, e] : read) entries[std::move(name)] = std::move(e);
+    return true;
+  }
+
+  bool Member(AtlasRegistry::Entry& e) {
+    static constexpr std::string_view Keys[] = {"atlas", "x", "y", "w", "h", "aw", "ah"};
+    if (!Take('{')) return false;
+    unsigned seen = 0;
+    for (;;) {
+      Blank();
+      std::string_view key;
+      if (!String(key)) return false;
+      int k = 0;
+      while (k < 7 && Keys[k] != key) ++k;
+      if (k == 7 || (seen & (1u << k)) != 0) return false;
+      seen |= 1u << k;
+      Blank();
+      if (!Take(':')) return false;
+      Blank();
+      if (k == 0) {
+        std::string_view atlas;
+        if (!String(atlas)) return false;
+        e.Atlas = std::string(atlas);
+      } else {
+        int v = 0;
+        if (!Integer(v)) return false;
+        int* fields[] = {nullptr, &e.X, &e.Y, &e.W, &e.H, &e.AtlasW, &e.AtlasH};
+        *fields[k] = v;
+      }
+      Blank();
+      if (Take(',')) continue;
+      return Take('}') && seen == 0x7Fu;
+    }
+  }
+
+  bool String(std::string_view& out) {
+    if (!Take('"')) return false;
+    const std::size_t start = _p;
+    while (_p < _t.size() && _t[_p] != '"') {
+      if (_t[_p] == '\\') return false;
+      ++_p;
+    }
+    if (_p >= _t.size()) return false;
+    out = _t.substr(start, _p - start);
+    ++_p;
+    return true;
+  }
+
+  bool Integer(int& out) {
+    bool negative = Take('-');
+    const std::size_t start = _p;
+    int v = 0;
+    while (_p < _t.size() && _t[_p] >= '0' && _t[_p] <= '9') v = v * 10 + (_t[_p++] - '0');
+    const std::size_t digits = _p - start;
+    if (digits == 0 || digits > 9 || (digits > 1 && _t[start] == '0')) return false;
+    if (_p < _t.size() && (_t[_p] == '.' || _t[_p] == 'e' || _t[_p] == 'E')) return false;
+    out = negative ? -v : v;
+    return true;
+  }
+
+  bool Take(char c) {
+    if (_p < _t.size() && _t[_p] == c) {
+      ++_p;
+      return true;
+    }
+    return false;
+  }
+
+  void Blank() {
+    while (_p < _t.size() && (_t[_p] == ' ' || (_t[_p] >= '\t' && _t[_p] <= '\r'))) ++_p;
+  }
+
+  std::string_view _t;
+  std::size_t _p = 0;
+};
+
+}  // namespace
+
+bool AtlasRegistry::ReadManifestText(const std::string& text, std::map<std::string, Entry>& entries, bool plainFirst) {
   Engine::StartupSpan span("manifest " + std::to_string(text.size()));
+  if (plainFirst && PlainManifestReader(text).Read(entries)) return true;
   const Core::JsonValue root = Core::MiniJson::Parse(text);
-  Engine::StartupMark("manifest parsed");
   const Core::JsonMap* members = Core::MiniJson::AsDict(root);
-  if (members == nullptr) return;
+  if (members == nullptr) return false;
   static constexpr const char* Keys[] = {"atlas", "x", "y", "w", "h", "aw", "ah"};
   for (const auto& [name, value] : *members) {
     const Core::JsonMap* obj = Core::MiniJson::AsDict(value);
@@ -68,7 +183,7 @@ void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::
         throw Core::FormatError("Sprite manifest entry \"" + name + "\" has no \"" + Keys[i] + "\"");
       }
     }
-    AtlasRegistry::Entry e;
+    Entry e;
     e.Atlas = Core::MiniJson::AsString(found[0], "");
     e.X = Core::MiniJson::AsInt(found[1], 0);
     e.Y = Core::MiniJson::AsInt(found[2], 0);
@@ -78,6 +193,15 @@ void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::
     e.AtlasH = Core::MiniJson::AsInt(found[6], 0);
     entries[name] = std::move(e);
   }
+  return false;
+}
+
+namespace {
+
+// Reads a manifest's members into entries, in order; an object without one of the seven keys
+// stops the reading with a format error, the entries before it kept.
+void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
+  AtlasRegistry::ReadManifestText(text, entries, true);
 }
 
 Engine::Vector4 ScaledBorder(Engine::Vector4 border, float ppu) {

@@ -91,6 +91,10 @@ public:
                     std::string& atlasName);
 
   const std::map<std::string, Entry>& Entries() const { return _entries; }
+  // A manifest's text into entries (the reader the registry uses). plainFirst: try the quick
+  // reader of the art tool's own layout before the general one; false for the general alone
+  // (tests compare the two). True when the quick reader took the text.
+  static bool ReadManifestText(const std::string& text, std::map<std::string, Entry>& entries, bool plainFirst);
   // "name|l,b,r,t", each number with at most one decimal and no point when whole.
   static std::string SliceKey(const std::string& spriteName, Engine::Vector4 border);
 
