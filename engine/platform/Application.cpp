@@ -5,6 +5,7 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/KeyValueStore.h"
+#include "engine/platform/LargePages.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SdlThreads.h"
@@ -74,6 +75,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     }
     if (!_options.ResourceRoot.empty()) Resources::SetRoot(_options.ResourceRoot);
     StartupMark("application");
+    AdviseLargePagesForSdl();
     // The interface's texts need it in the first frame; it reads its files meanwhile.
     Font::PrepareInBackground();
     PrepareSdlForThreads();  // before the texture decoders or a sound device start a thread

@@ -1,5 +1,7 @@
 #include "engine/render/Resample.h"
 
+#include "engine/platform/LargePages.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -71,7 +73,8 @@ std::shared_ptr<Texture> ResampleRegion(const Texture& source, Rect region, int 
     if (px.size() != static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh) * 4) return nullptr;
     const std::vector<Tap> xs = Taps(region.X, region.Width, w, sw);
     const std::vector<Tap> ys = Taps(region.Y, region.Height, h, sh);
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    std::vector<std::uint8_t> out;
+    ResizeInLargePages(out, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     // An opaque region (a background) needs no premultiplying: 8-bit weights in integers, as the
     // renderers' own linear stretch does, several times faster than the general path.
     bool regionOpaque = true;
