@@ -67,9 +67,12 @@ void ForRows(int w, int h, RowRange rows) {
 }  // namespace
 
 std::shared_ptr<Texture> ResampleRegion(const Texture& source, Rect region, int w, int h) {
-    const int sw = source.Width(), sh = source.Height();
+    if (w <= 0 || h <= 0 || source.Width() <= 0 || source.Height() <= 0) return nullptr;
+    return ResamplePixels(source.Pixels(), source.Width(), source.Height(), region, w, h);
+}
+
+std::shared_ptr<Texture> ResamplePixels(std::span<const std::uint8_t> px, int sw, int sh, Rect region, int w, int h) {
     if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return nullptr;
-    const auto px = source.Pixels();
     if (px.size() != static_cast<std::size_t>(sw) * static_cast<std::size_t>(sh) * 4) return nullptr;
     const std::vector<Tap> xs = Taps(region.X, region.Width, w, sw);
     const std::vector<Tap> ys = Taps(region.Y, region.Height, h, sh);

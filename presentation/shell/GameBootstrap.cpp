@@ -59,6 +59,12 @@ void GameBootstrap::Awake() {
 
 void GameBootstrap::InitializeGame() {
   if (_session) return;
+  // Work handed to other threads while this runs is collected before it returns.
+  struct StartingUp {
+    GameBootstrap& Game;
+    explicit StartingUp(GameBootstrap& game) : Game(game) { Game._startingUp = true; }
+    ~StartingUp() { Game._startingUp = false; }
+  } startingUp(*this);
 
   // What the first frame needs from disk is read on other threads while this one goes on: the
   // art set's atlases and both manifests, the background picture, the level bundle. Each is
@@ -66,7 +72,7 @@ void GameBootstrap::InitializeGame() {
   Engine::StartupMark("bootstrap: begin loading");
   const float pixelsPerUnit = ScreenPixelsPerUnit(ComputePlayfieldLayout());
   AtlasRegistry::Instance().BeginLoading(pixelsPerUnit);
-  AtlasRegistry::PrefetchStandalone({BackgroundSpriteName});
+  AtlasRegistry::PrefetchStandalone({BackgroundSpriteName, GameHudController::BottomBackgroundSprite});
   auto readBundle = [] {
     const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
     if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
@@ -136,6 +142,7 @@ void GameBootstrap::InitializeGame() {
   StartStoredLevel(group, level);
   Engine::StartupMark("bootstrap: music");
   _audioController->StartBgm();
+  CollectBackground();
   Engine::StartupMark("bootstrap: done");
 }
 
@@ -223,6 +230,7 @@ void GameBootstrap::ToggleSpeedAndSave() {
 // Frame drive
 
 void GameBootstrap::Update() {
+  CollectBackground();
   // The first frame has been shown: now the art it did not need.
   if (++_updatesRun == 2) AtlasRegistry::Instance().DecodeDeferredAtlases();
   const int w = Engine::Screen::Width();
@@ -419,7 +427,10 @@ void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
   // shows, and copied as it is from then on.
   Engine::GameObject* go = _bgMainGo.Get();
   auto* sr = go != nullptr ? go->GetComponent<Engine::SpriteRenderer>() : nullptr;
-  if (sr == nullptr || _bgMainSprite == nullptr || !_bgMainSprite->Texture) return;
+  if (sr == nullptr || _bgMainSprite == nullptr || !_bgMainSprite->Texture) {
+    CollectBackground();
+    return;
+  }
   const int screenW = Engine::Screen::Width(), screenH = Engine::Screen::Height();
   const float ppu = static_cast<float>(std::max(1, screenH)) / visibleHeight;
   // The covered area in screen pixels (y down), centred on the screen as the camera is.
@@ -428,6 +439,13 @@ void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
   const float x0 = std::max(0.0f, std::ceil(left)), x1 = std::min(static_cast<float>(screenW), std::floor(left + coverW));
   const float y0 = std::max(0.0f, std::ceil(top)), y1 = std::min(static_cast<float>(screenH), std::floor(top + coverH));
   const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+  // The picture being made is the one wanted: it is shown when collected.
+  if (_bgPending && _bgPending->Width == w && _bgPending->Height == h && _bgPending->For == _bgMainSprite->Texture.get()) {
+    _bgPending->PixelsPerUnit = ppu;
+    if (!_startingUp) CollectBackground();
+    return;
+  }
+  CollectBackground();
   // Centred on the screen, so the object's place stays the picture's centre; an odd margin
   // would put it half a pixel off, and then the picture stays stretched as before.
   if (w <= 0 || h <= 0 || x0 + x1 != static_cast<float>(screenW) || y0 + y1 != static_cast<float>(screenH)) {
@@ -436,26 +454,58 @@ void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
   }
   if (!_bgShownSprite || _bgShownSprite->Texture->Width() != w || _bgShownSprite->Texture->Height() != h ||
       _bgShownFor != _bgMainSprite->Texture.get()) {
-    const Engine::Texture& source = *_bgMainSprite->Texture;
+    const std::shared_ptr<Engine::Texture> source = _bgMainSprite->Texture;
     const Engine::Rect r = _bgMainSprite->TextureRect;
-    const float texTop = static_cast<float>(source.Height()) - r.Y - r.Height;  // SDL rows run down
+    const float texTop = static_cast<float>(source->Height()) - r.Y - r.Height;  // SDL rows run down
     const Engine::Rect region{r.X + (x0 - left) / coverW * r.Width, texTop + (y0 - top) / coverH * r.Height,
                               static_cast<float>(w) / coverW * r.Width, static_cast<float>(h) / coverH * r.Height};
-    Engine::StartupSpan span("background resample");
-    auto shown = Engine::ResampleRegion(source, region, w, h);
-    if (!shown) {
-      sr->Sprite = _bgMainSprite;
-      return;
+    // The pixels are made resident here; the other thread only reads them (the lambda keeps the
+    // texture alive).
+    const std::span<const std::uint8_t> pixels = source->Pixels();
+    auto make = [source, pixels, region, w, h] {
+      Engine::StartupSpan span("background resample");
+      return Engine::ResamplePixels(pixels, source->Width(), source->Height(), region, w, h);
+    };
+    PendingBackground pending;
+    pending.Width = w, pending.Height = h, pending.PixelsPerUnit = ppu, pending.For = source.get();
+    try {
+      pending.Picture = _startingUp ? std::async(std::launch::async, make) : std::async(std::launch::deferred, make);
+    } catch (const std::system_error&) {
+      pending.Picture = std::async(std::launch::deferred, make);
     }
-    // Screen-sized: only the renderer's copy is kept (the program has one renderer).
-    shown->DropPixelsAfterUpload();
-    _bgShownSprite = Engine::Sprite::Create(std::move(shown), Engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
-                                            {0.5f, 0.5f}, 1.0f);
-    _bgShownSprite->Name = _bgMainSprite->Name;
-    _bgShownFor = _bgMainSprite->Texture.get();
+    _bgPending = std::move(pending);
+    // Later in a game the window's new size shows at once.
+    if (!_startingUp) CollectBackground();
+    return;
   }
   // One texel a screen pixel under the object's cover scale.
   const Engine::Vector3 scale = go->LocalScale();
+  _bgShownSprite->UnitSize = {static_cast<float>(w) / ppu / scale.X, static_cast<float>(h) / ppu / scale.Y};
+  sr->Sprite = _bgShownSprite.get();
+}
+
+void GameBootstrap::CollectBackground() {
+  if (!_bgPending) return;
+  PendingBackground pending = std::move(*_bgPending);
+  _bgPending.reset();
+  std::shared_ptr<Engine::Texture> shown = pending.Picture.get();
+  Engine::GameObject* go = _bgMainGo.Get();
+  auto* sr = go != nullptr ? go->GetComponent<Engine::SpriteRenderer>() : nullptr;
+  if (sr == nullptr) return;
+  if (!shown) {
+    sr->Sprite = _bgMainSprite;
+    return;
+  }
+  // Screen-sized: only the renderer's copy is kept (the program has one renderer).
+  shown->DropPixelsAfterUpload();
+  const int w = pending.Width, h = pending.Height;
+  _bgShownSprite = Engine::Sprite::Create(std::move(shown), Engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
+                                          {0.5f, 0.5f}, 1.0f);
+  _bgShownSprite->Name = _bgMainSprite->Name;
+  _bgShownFor = pending.For;
+  // One texel a screen pixel under the object's cover scale.
+  const Engine::Vector3 scale = go->LocalScale();
+  const float ppu = pending.PixelsPerUnit;
   _bgShownSprite->UnitSize = {static_cast<float>(w) / ppu / scale.X, static_cast<float>(h) / ppu / scale.Y};
   sr->Sprite = _bgShownSprite.get();
 }

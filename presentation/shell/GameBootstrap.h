@@ -1,6 +1,8 @@
 #pragma once
 
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,18 @@ private:
   // The background as the screen shows it, remade when the screen's size changes.
   std::unique_ptr<Engine::Sprite> _bgShownSprite;
   const Engine::Texture* _bgShownFor = nullptr;
+  // Start-up: the screen-sized background is made on another thread while the views are set
+  // up, and shown (CollectBackground) before the first frame is drawn.
+  struct PendingBackground {
+    std::future<std::shared_ptr<Engine::Texture>> Picture;
+    int Width = 0;
+    int Height = 0;
+    float PixelsPerUnit = 1.0f;
+    const Engine::Texture* For = nullptr;
+  };
+  std::optional<PendingBackground> _bgPending;
+  bool _startingUp = false;
+  void CollectBackground();
   int _updatesRun = 0;
 
   int _lastScreenW = 0;
