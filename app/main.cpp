@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
   }
   ao.ResourceRoot = resources.Root;
   ao.IconResource = App::WindowIconResource;
+  // The art and levels start loading while the renderer is made.
+  ao.OnWindowMade = [] { Presentation::GameBootstrap::BeginLoading(); };
 
   Engine::Application app(ao);
   if (!app.Ok()) {

@@ -103,6 +103,13 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         std::fprintf(stderr, "error: %s\n", _initError.c_str());
         return;
     }
+    if (_options.OnWindowMade) {
+        // The renderer's output will be this size (a shown window may still be fitted anew).
+        int pw = 0, ph = 0;
+        SDL_GetWindowSizeInPixels(_window, &pw, &ph);
+        Screen::SetOutputSize(pw, ph);
+        _options.OnWindowMade();
+    }
     std::string driver = _options.RendererDriver;
     if (driver.empty() && _options.Headless && std::string(SDL_GetCurrentVideoDriver()) == "dummy") driver = "software";
     Uint32 rflags = 0;

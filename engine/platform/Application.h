@@ -55,6 +55,9 @@ struct ApplicationOptions {
     bool RememberWindow = true;
     // Resource path (without extension) of the window's icon; empty or missing: SDL's default.
     std::string IconResource;
+    // Called once the window exists and Screen holds its size in pixels, before the renderer is
+    // made: start-up work that needs only the size may begin on other threads meanwhile.
+    std::function<void()> OnWindowMade;
 };
 
 // Pixels read back from the renderer: RGBA bytes, row 0 at the top.

@@ -264,6 +264,7 @@ void AtlasRegistry::BeginLoading(float pixelsPerUnit) {
   std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
   if (folder.back() == '/') folder.pop_back();
   PrefetchFolder(folder, _deferredStarted);
+  _begunFolder = folder;
   // The two manifests are about 420 KB of text each, the longest single piece of start-up.
   try {
     _designRead = std::async(std::launch::async, ReadManifestFile, std::string(ManifestPath));
@@ -376,6 +377,14 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
     break;
   }
   if (_scaleChosen && chosen == _scale) return;
+
+  // The window came out another size than it was opened at: the set begun early is not used.
+  std::string chosenFolder = chosen < 1.0f ? ScaledSetFolder(chosen) + "Atlases" : std::string(DesignAtlasFolder);
+  if (chosenFolder.back() == '/') chosenFolder.pop_back();
+  if (!_begunFolder.empty() && _begunFolder != chosenFolder) {
+    for (const std::string& path : Engine::Resources::List(_begunFolder, ".png")) Engine::Resources::ForgetTexture(path);
+  }
+  _begunFolder.clear();
 
   // The old set's atlases go once the sprites below let go of them.
   for (const auto& [atlasName, tex] : _textures) Engine::Resources::ForgetTexture(AtlasFolder() + atlasName);

@@ -136,6 +136,8 @@ private:
   std::future<ManifestRead> _designRead;
   std::future<ManifestRead> _setRead;
   float _setReadScale = 0.0f;
+  // The atlas folder BeginLoading started decoding ("" when it has not).
+  std::string _begunFolder;
   std::unique_ptr<Engine::Material> _unlitSpriteMaterial;
   std::unique_ptr<Engine::Material> _antTintMaterial;
 };

@@ -47,10 +47,36 @@ float ScreenPixelsPerUnit(const PlayfieldLayout& layout) {
   return static_cast<float>(std::max(1, Engine::Screen::Height())) / VisibleWorldHeight(layout);
 }
 
+std::unique_ptr<Core::ZipLevelStore> ReadBundle() {
+  const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
+  if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
+  return std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
+}
+
+// The bundle read by BeginLoading, until the bootstrap takes it. Made on first use, after the
+// resources it reads from, so it goes (waiting for its thread) before they do.
+std::future<std::unique_ptr<Core::ZipLevelStore>>& PendingBundle() {
+  static std::future<std::unique_ptr<Core::ZipLevelStore>> pending;
+  return pending;
+}
+
 // Level numbers only grow; the largest one stays the largest instead of wrapping negative.
 int NextLevelNumber(int level) { return level == INT_MAX ? INT_MAX : level + 1; }
 
 }  // namespace
+
+void GameBootstrap::BeginLoading() {
+  if (_loadingBegun) return;
+  _loadingBegun = true;
+  Engine::StartupMark("begin loading");
+  AtlasRegistry::Instance().BeginLoading(ScreenPixelsPerUnit(ComputePlayfieldLayout()));
+  AtlasRegistry::PrefetchStandalone({BackgroundSpriteName, GameHudController::BottomBackgroundSprite});
+  try {
+    PendingBundle() = std::async(std::launch::async, ReadBundle);
+  } catch (const std::system_error&) {
+    // No thread to be had: the bootstrap reads it.
+  }
+}
 
 void GameBootstrap::Awake() {
   _instance = this;
@@ -66,29 +92,17 @@ void GameBootstrap::InitializeGame() {
     ~StartingUp() { Game._startingUp = false; }
   } startingUp(*this);
 
-  // What the first frame needs from disk is read on other threads while this one goes on: the
-  // art set's atlases and both manifests, the background picture, the level bundle. Each is
-  // waited for where it was read before, so a failure surfaces at the same step.
-  Engine::StartupMark("bootstrap: begin loading");
-  const float pixelsPerUnit = ScreenPixelsPerUnit(ComputePlayfieldLayout());
-  AtlasRegistry::Instance().BeginLoading(pixelsPerUnit);
-  AtlasRegistry::PrefetchStandalone({BackgroundSpriteName, GameHudController::BottomBackgroundSprite});
-  auto readBundle = [] {
-    const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
-    if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
-    return std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
-  };
-  std::future<std::unique_ptr<Core::ZipLevelStore>> bundleRead;
-  try {
-    bundleRead = std::async(std::launch::async, readBundle);
-  } catch (const std::system_error&) {
-    // No thread to be had: read below.
-  }
+  // What the first frame needs from disk is being read on other threads (usually since the
+  // window opened). Each is waited for where it was read before, so a failure surfaces at the
+  // same step.
+  BeginLoading();
+  std::future<std::unique_ptr<Core::ZipLevelStore>> bundleRead = std::move(PendingBundle());
+  _loadingBegun = false;
 
   // The registry's materials and manifest, with the art set for this window chosen before
   // anything asks for a sprite.
   Engine::StartupMark("bootstrap: art set");
-  AtlasRegistry::Instance().UseScaleFor(pixelsPerUnit);
+  AtlasRegistry::Instance().UseScaleFor(ScreenPixelsPerUnit(ComputePlayfieldLayout()));
   AtlasRegistry::Instance().EnsureInitialized();
   Engine::StartupMark("bootstrap: configs");
 
@@ -101,7 +115,7 @@ void GameBootstrap::InitializeGame() {
   }
 
   Engine::StartupMark("bootstrap: bundle");
-  _levelStore = bundleRead.valid() ? bundleRead.get() : readBundle();
+  _levelStore = bundleRead.valid() ? bundleRead.get() : ReadBundle();
   _session = std::make_unique<Core::GameSessionController>(*_levelStore, _art.get(), _sessionSeed);
 
   Engine::StartupMark("bootstrap: camera, background");

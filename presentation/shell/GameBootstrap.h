@@ -58,6 +58,12 @@ public:
   // The workers' seed the session is made with; 0 gives an unpredictable one. Set before the
   // bootstrap is added to the scene (the command line's --seed).
   static void SetSessionSeed(int seed) { _sessionSeed = seed; }
+  // Starts reading and decoding, on other threads, what the first frame needs from disk: the art
+  // set the screen's size takes (atlases and manifests), the single pictures shown at once and
+  // the level bundle. Called as soon as the window's size is known (before the renderer is
+  // made); the bootstrap calls it itself otherwise. Once per program; later calls do nothing.
+  static void BeginLoading();
+  static inline bool _loadingBegun = false;
 
   void Awake() override;
   void Update() override;
