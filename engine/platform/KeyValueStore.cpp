@@ -1,7 +1,7 @@
-#include "engine/platform/StartupTrace.h"
 #include "engine/platform/KeyValueStore.h"
 
 #include "engine/platform/BoundedFile.h"
+#include "engine/platform/StartupTrace.h"
 
 #include <SDL.h>
 
@@ -149,6 +149,7 @@ void KeyValueStore::LoadFile() {
     if (read.Ok()) {
         if (auto parsed = ParseStore(std::string(read.Bytes.begin(), read.Bytes.end()))) {
             _values = std::move(*parsed);
+            NoteFileOnDisk();
             return;
         }
     } else {
@@ -192,8 +193,30 @@ bool KeyValueStore::HasKey(const std::string& key) const { return _values.count(
 void KeyValueStore::DeleteKey(const std::string& key) { _values.erase(key); }
 void KeyValueStore::DeleteAll() { _values.clear(); }
 
+namespace {
+
+// Device, inode, size and modification time (seconds, nanoseconds); nullopt when not there.
+std::optional<std::array<std::int64_t, 5>> FileStamp(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return std::array<std::int64_t, 5>{static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+                                       static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                       static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+void KeyValueStore::NoteFileOnDisk() {
+    const auto stamp = FileStamp(_file);
+    _onDiskKnown = stamp.has_value();
+    if (!stamp) return;
+    _fileStamp = *stamp;
+    _onDisk = _values;
+}
+
 bool KeyValueStore::Save() {
     if (_file.empty()) return true;
+    if (_onDiskKnown && _values == _onDisk && FileStamp(_file) == _fileStamp) return true;
     StartupSpan span("settings save");
     std::string data = std::string(Header) + "\n";
     for (const auto& [key, value] : _values) data += std::to_string(value) + " " + key + "\n";
@@ -221,6 +244,7 @@ bool KeyValueStore::Save() {
             ::close(dir);
         }
         _saveFailureReported = false;
+        NoteFileOnDisk();
         return true;
     }
     const int err = errno;
