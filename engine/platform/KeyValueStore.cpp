@@ -99,6 +99,17 @@ KeyValueStore& KeyValueStore::Current() {
     return *slot;
 }
 
+namespace {
+
+// The file's text for these values, as every save writes it.
+std::string Serialized(const std::map<std::string, std::int32_t>& values) {
+    std::string data = std::string(Header) + "\n";
+    for (const auto& [key, value] : values) data += std::to_string(value) + " " + key + "\n";
+    return data;
+}
+
+}  // namespace
+
 KeyValueStore& KeyValueStore::OpenCurrent(std::optional<std::filesystem::path> folder) {
     std::filesystem::path dir;
     if (folder) {
@@ -149,7 +160,12 @@ void KeyValueStore::LoadFile() {
     if (read.Ok()) {
         if (auto parsed = ParseStore(std::string(read.Bytes.begin(), read.Bytes.end()))) {
             _values = std::move(*parsed);
-            NoteFileOnDisk();
+            // Only a file exactly as a save would write it counts as saved (not one with CRLF
+            // ends or blank lines, which the next save writes plainly).
+            const std::string written = Serialized(_values);
+            if (read.Bytes.size() == written.size() && std::equal(written.begin(), written.end(), read.Bytes.begin())) {
+                NoteFileOnDisk();
+            }
             return;
         }
     } else {
@@ -218,8 +234,7 @@ bool KeyValueStore::Save() {
     if (_file.empty()) return true;
     if (_onDiskKnown && _values == _onDisk && FileStamp(_file) == _fileStamp) return true;
     StartupSpan span("settings save");
-    std::string data = std::string(Header) + "\n";
-    for (const auto& [key, value] : _values) data += std::to_string(value) + " " + key + "\n";
+    const std::string data = Serialized(_values);
 
     // A name of this save's own: the process and a count of its saves.
     static std::uint64_t saves = 0;

@@ -140,9 +140,12 @@ private:
     bool negative = Take('-');
     const std::size_t start = _p;
     int v = 0;
-    while (_p < _t.size() && _t[_p] >= '0' && _t[_p] <= '9') v = v * 10 + (_t[_p++] - '0');
+    while (_p < _t.size() && _t[_p] >= '0' && _t[_p] <= '9') {
+      if (_p - start == 9) return false;  // ten digits or more: the general reader's
+      v = v * 10 + (_t[_p++] - '0');
+    }
     const std::size_t digits = _p - start;
-    if (digits == 0 || digits > 9 || (digits > 1 && _t[start] == '0')) return false;
+    if (digits == 0 || (digits > 1 && _t[start] == '0')) return false;
     if (_p < _t.size() && (_t[_p] == '.' || _t[_p] == 'e' || _t[_p] == 'E')) return false;
     out = negative ? -v : v;
     return true;
