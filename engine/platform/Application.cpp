@@ -6,7 +6,6 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/LargePages.h"
-#include "engine/platform/MixerLibrary.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SdlThreads.h"
@@ -81,8 +80,6 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     Font::PrepareInBackground();
     PrepareSdlForThreads();  // before the texture decoders or a sound device start a thread
     StartupMark("sdl threads prepared");
-    // Loaded while the window and the renderer are made; the device opens below.
-    if (_options.OpenAudio) LoadMixerInBackground();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         _initError = std::string("video could not start: ") + SDL_GetError();
         std::fprintf(stderr, "error: %s\n", _initError.c_str());

@@ -1,10 +1,10 @@
 #include "engine/platform/Audio.h"
 
-#include "engine/platform/MixerLibrary.h"
 #include "engine/platform/SdlThreads.h"
 #include "engine/platform/WavCheck.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <dlfcn.h>
 
 #include <cmath>
@@ -55,23 +55,20 @@ void QuietAlsa() {
     if (set != nullptr) set(&SilentAlsaErrors);
 }
 
-// The library's functions once the device is open (it was loaded to open it).
-const MixerLibrary& Mix() { return *Mixer(); }
-
-bool TryOpen(const MixerLibrary& mix) {
+bool TryOpen() {
     QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     g_audio.SubsystemUp = true;
     // The mix stays 16-bit stereo whatever the hardware wants (SDL converts the mix itself), so
     // a decoded sound's size follows from its length; only the rate may follow the device.
-    if (mix.OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_audio.SubsystemUp = false;
         return false;
     }
     int rate = 0, channels = 0;
     Uint16 format = 0;
-    if (mix.QuerySpec(&rate, &format, &channels) != 0) {
+    if (Mix_QuerySpec(&rate, &format, &channels) != 0) {
         g_audio.Device = {rate, channels, static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8)};
     }
     return true;
@@ -83,14 +80,13 @@ AudioClip::AudioClip(std::string name, std::vector<std::uint8_t> fileBytes, std:
     : _name(std::move(name)), _file(file.empty() ? _name : std::move(file)), _bytes(std::move(fileBytes)) {}
 
 AudioClip::~AudioClip() {
-    // A chunk was made by the library, so it is there.
-    if (_chunk != nullptr) Mixer()->FreeChunk(_chunk);
+    if (_chunk != nullptr) Mix_FreeChunk(_chunk);
 }
 
 Mix_Chunk* AudioClip::Chunk() {
     if (!Audio::IsOpen()) return nullptr;
     if (_deviceEpoch != Audio::DeviceEpoch()) {
-        if (_chunk != nullptr) Mixer()->FreeChunk(_chunk);
+        if (_chunk != nullptr) Mix_FreeChunk(_chunk);
         _chunk = nullptr;
         _triedDecode = false;
         _deviceEpoch = Audio::DeviceEpoch();
@@ -103,7 +99,7 @@ Mix_Chunk* AudioClip::Chunk() {
             return nullptr;
         }
         SDL_RWops* rw = SDL_RWFromConstMem(_bytes.data(), static_cast<int>(_bytes.size()));
-        _chunk = rw != nullptr ? Mixer()->LoadWAV_RW(rw, 1) : nullptr;
+        _chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
         if (_chunk == nullptr) std::fprintf(stderr, "warning: sound %s could not be decoded: %s\n", _file.c_str(), Mix_GetError());
     }
     return _chunk;
@@ -112,20 +108,11 @@ Mix_Chunk* AudioClip::Chunk() {
 bool Audio::Open(const std::string& fallbackDriver) {
     if (g_audio.Open) return true;
     PrepareSdlForThreads();
-    const char* missing = "";
-    const MixerLibrary* mix = Mixer(&missing);
-    if (mix == nullptr) {
-        if (!g_audio.Warned) {
-            std::fprintf(stderr, "warning: no audio device (%s); running silent\n", missing);
-            g_audio.Warned = true;
-        }
-        return false;
-    }
-    bool ok = TryOpen(*mix);
+    bool ok = TryOpen();
     if (!ok && !fallbackDriver.empty()) {
         const std::string why = SDL_GetError();
         SDL_setenv("SDL_AUDIODRIVER", fallbackDriver.c_str(), 1);
-        ok = TryOpen(*mix);
+        ok = TryOpen();
         // The fallback plays nothing a player hears: say so once.
         if (ok && !g_audio.WarnedFallback) {
             std::fprintf(stderr, "warning: no sound device (%s); playing without sound\n", why.c_str());
@@ -139,9 +126,9 @@ bool Audio::Open(const std::string& fallbackDriver) {
         }
         return false;
     }
-    mix->AllocateChannels(TotalChannels);
-    mix->ReserveChannels(SourceChannels);
-    mix->GroupChannels(SourceChannels, TotalChannels - 1, EffectGroup);
+    Mix_AllocateChannels(TotalChannels);
+    Mix_ReserveChannels(SourceChannels);
+    Mix_GroupChannels(SourceChannels, TotalChannels - 1, EffectGroup);
     g_audio.Open = true;
     ++g_audio.Epoch;
     g_audio.EffectsStarted = 0;
@@ -150,8 +137,8 @@ bool Audio::Open(const std::string& fallbackDriver) {
 
 void Audio::Close() {
     if (g_audio.Open) {
-        Mix().HaltChannel(-1);
-        Mix().CloseAudio();
+        Mix_HaltChannel(-1);
+        Mix_CloseAudio();
         g_audio.Open = false;
         ++g_audio.Epoch;
     }
@@ -163,7 +150,7 @@ void Audio::Close() {
 }
 
 bool Audio::IsOpen() { return g_audio.Open; }
-int Audio::ChannelCount() { return g_audio.Open ? Mix().AllocateChannels(-1) : 0; }
+int Audio::ChannelCount() { return g_audio.Open ? Mix_AllocateChannels(-1) : 0; }
 
 std::string Audio::DriverName() {
     if (!g_audio.Open) return "";
@@ -177,7 +164,7 @@ int Audio::EffectsStarted() { return g_audio.EffectsStarted; }
 
 float Audio::ChannelVolume(int channel) {
     if (!g_audio.Open || channel < 0) return 0.0f;
-    return static_cast<float>(Mix().Volume(channel, -1)) / MIX_MAX_VOLUME;
+    return static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
 }
 
 int Audio::PlayEffect(AudioClip* clip, float volume) {
@@ -185,15 +172,15 @@ int Audio::PlayEffect(AudioClip* clip, float volume) {
     ++g_audio.EffectsStarted;
     Mix_Chunk* chunk = clip->Chunk();
     if (chunk == nullptr) return -1;
-    int channel = Mix().GroupAvailable(EffectGroup);
+    int channel = Mix_GroupAvailable(EffectGroup);
     if (channel < 0) {
-        channel = Mix().GroupOldest(EffectGroup);  // all busy: cut the oldest effect
+        channel = Mix_GroupOldest(EffectGroup);  // all busy: cut the oldest effect
         if (channel < 0) return -1;
-        Mix().HaltChannel(channel);
+        Mix_HaltChannel(channel);
     }
     // Volume first, so the effect never starts at the previous effect's volume.
-    Mix().Volume(channel, ToMixVolume(volume));
-    return Mix().PlayChannelTimed(channel, chunk, 0, -1);
+    Mix_Volume(channel, ToMixVolume(volume));
+    return Mix_PlayChannel(channel, chunk, 0);
 }
 
 void AudioSource::Awake() {
@@ -217,12 +204,12 @@ void AudioSource::Play() {
         }
     }
     if (_channel < 0) return;  // more sources than reserved channels: this one stays silent
-    Mix().Volume(_channel, ToMixVolume(Volume));
-    Mix().PlayChannelTimed(_channel, chunk, Loop ? -1 : 0, -1);
+    Mix_Volume(_channel, ToMixVolume(Volume));
+    Mix_PlayChannel(_channel, chunk, Loop ? -1 : 0);
 }
 
 void AudioSource::Stop() {
-    if (_channel >= 0 && Audio::IsOpen()) Mix().HaltChannel(_channel);
+    if (_channel >= 0 && Audio::IsOpen()) Mix_HaltChannel(_channel);
     _playing = false;
     _playingClip = nullptr;
 }
@@ -232,13 +219,13 @@ bool AudioSource::IsPlaying() const {
     if (!Audio::IsOpen() || _channel < 0 || _playingClip == nullptr || _playingClip->Chunk() == nullptr) {
         return Loop;  // silent: a looping source counts as playing until stopped
     }
-    return Mix().Playing(_channel) != 0 && Mix().GetChunk(_channel) == _playingClip->Chunk();
+    return Mix_Playing(_channel) != 0 && Mix_GetChunk(_channel) == _playingClip->Chunk();
 }
 
 void AudioSource::PlayOneShot(AudioClip* clip, float volumeScale) { Audio::PlayEffect(clip, Volume * volumeScale); }
 
 void AudioSource::Update() {
-    if (_playing && _channel >= 0 && Audio::IsOpen()) Mix().Volume(_channel, ToMixVolume(Volume));
+    if (_playing && _channel >= 0 && Audio::IsOpen()) Mix_Volume(_channel, ToMixVolume(Volume));
 }
 
 void AudioSource::OnDestroy() {
