@@ -2,8 +2,9 @@
 // A picture in memory (RGBA, rows top to bottom) with its GPU copy made lazily on first draw, so
 // textures can be loaded before a renderer exists (tests, tools).
 //
-// A texture loaded from a file lets go of its memory copy once the renderer has its own: the
-// atlases are most of the game's memory, and only the workers' body frames are read on the CPU.
+// A texture loaded from a file lets go of its memory copy once the renderer has its own (from
+// the first frame shown on; see HoldPixelsAfterUpload): the atlases are most of the game's
+// memory, and only the workers' body frames are read on the CPU.
 // A texture whose pixels were asked for keeps them (reading the file again if they had gone); a
 // new renderer gets its copy from the file too.
 
