@@ -127,8 +127,12 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         return;
     }
     Renderer2D::BumpRendererEpoch();
-    // Until the first frame is shown (see StepFrame).
-    Texture::HoldPixelsAfterUpload(true);
+    // Until the first frame is shown (see StepFrame). Only the software renderer resizes
+    // sprites from the atlases' pixels.
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        Texture::HoldPixelsAfterUpload(true);
+    }
     StartupMark("renderer made");
     ShowWindow();
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
