@@ -54,12 +54,15 @@
 // Measured 1 Jan 2027, start-up after its profile (scripts/startup-trace): the art, manifests,
 // single pictures and level bundle read on threads from the moment the window exists, the
 // manifests through a quick reader of the art tool's layout, fontconfig started on a thread,
-// atlases kept through the first frame (no second decode), the background made on a thread,
-// SDL's pictures in large pages, an unchanged settings save skipped. Release, machine at load
-// 3 to 9 (other builds), BM_StartUp fastest of 9, three runs:
-//   540:  58.0 to 64.9 ms, bare 10.6 to 14.0 ms: 4.3x to 5.8x (the code before, interleaved:
-//         113 to 115 ms, 9.9x to 10.8x)
-//   1080: 89.4 to 111 ms, bare 14.9 to 20.0 ms: 5.4x to 6.8x (before: 161 to 171 ms, 9.1x to 10.3x)
+// atlases kept through the first frame on software (no second decode), the background made on
+// a thread, SDL's pictures in large pages, an unchanged settings save skipped. Release; other
+// builds on the machine (load 3 to 9), so the bare program itself moved between 10.6 and 21 ms:
+//   BM_StartUp, fastest of 9, six runs:  540: 58 to 73 ms, bare 10.6 to 15.3 ms: 4.3x to 5.8x
+//                                        1080: 89 to 118 ms, bare 16.1 to 21.1 ms: 5.4x to 6.9x
+//   the code before, the code after and the bare program interleaved, 21 rounds each (a Python
+//   spawn, so a little slower than the benchmark's own):
+//     540:  before 119 ms fastest / 126 median, 9.9x / 7.6x; after 60 / 74 ms, 5.0x / 4.5x
+//     1080: before 192 / 217 ms, 10.9x / 9.6x;               after 103 / 126 ms, 5.8x / 5.6x
 // What is left (540): about 24 ms before main (loading the SDL libraries, the mixer's twenty
 // dependencies among them; the bare program loads SDL alone, about 10 ms), 5 ms SDL, window and
 // renderer, the first frame's draw 16 ms (uploading the atlases, the board's first whole
