@@ -14,6 +14,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/BoundedFile.h"
 #include "engine/platform/EventInjector.h"
+#include "engine/platform/StartupTrace.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
@@ -54,6 +55,7 @@ bool ReadPressScript(const std::string& path, std::string& out, std::string& why
 }  // namespace
 
 int main(int argc, char** argv) {
+  Engine::StartupMark("main");
   const Presentation::CommandLineResult parsed =
       Presentation::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.Ok()) {
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
   }
   ao.ResourceRoot = resources.Root;
   ao.IconResource = App::WindowIconResource;
+  // The art and levels start loading while the renderer is made.
+  ao.OnWindowMade = [] { Presentation::GameBootstrap::BeginLoading(); };
 
   Engine::Application app(ao);
   if (!app.Ok()) {
@@ -113,10 +117,12 @@ int main(int argc, char** argv) {
     return UsageExit;
   }
 
+  Engine::StartupMark("application up");
   auto scene = std::make_unique<Engine::Scene>();
   Presentation::GameBootstrap::SetSessionSeed(opt.Seed);
   // A failed start-up is reported by the engine (stderr, and drawn in the window); the loop runs on.
   Engine::GameObject::Create("GameBootstrap")->AddComponent<Presentation::GameBootstrap>();
+  Engine::StartupMark("bootstrap awake");
 
   std::size_t nextPress = 0;
   for (int frame = 0; !opt.Frames || frame < *opt.Frames; ++frame) {

@@ -52,6 +52,24 @@
 //   start-up      540: 115 ms, bare 14.4 ms: 8.0x; 1080: 207 ms, bare 22.1 ms: 9.4x
 //   peak memory, software, 1080: 205 MB (today's level 174 MB), bare 16 MB
 //
+// Measured 1 Jan 2027, start-up after its profile (scripts/startup-trace): the art, manifests,
+// single pictures and level bundle read on threads from the moment the window exists, the
+// manifests through a quick reader of the art tool's layout, fontconfig started on a thread,
+// atlases kept through the first frame on software (no second decode), the background made on
+// a thread, SDL's pictures in large pages, an unchanged settings save skipped. Release; other
+// builds on the machine (load 3 to 9), so the bare program itself moved between 10.6 and 21 ms:
+//   BM_StartUp, fastest of 9, six runs:  540: 58 to 73 ms, bare 10.6 to 15.3 ms: 4.3x to 5.8x
+//                                        1080: 89 to 118 ms, bare 16.1 to 21.1 ms: 5.4x to 6.9x
+//   the code before, the code after and the bare program interleaved, 21 rounds each (a Python
+//   spawn, so a little slower than the benchmark's own):
+//     540:  before 119 ms fastest / 126 median, 9.9x / 7.6x; after 60 / 74 ms, 5.0x / 4.5x
+//     1080: before 192 / 217 ms, 10.9x / 9.6x;               after 103 / 126 ms, 5.8x / 5.6x
+// What is left (540): about 24 ms before main (loading the SDL libraries, the mixer's twenty
+// dependencies among them; the bare program loads SDL alone, about 10 ms), 5 ms SDL, window and
+// renderer, the first frame's draw 16 ms (uploading the atlases, the board's first whole
+// picture, resizing sprites, text) and its present 1.5 ms. At 1080 the board atlas's decode
+// (2048x1296, 25 ms on its thread) and a 37 ms first draw.
+//
 // Measured 31 Dec 2026, before the art sets: the board drawn from its picture (redrawn where blocks went, on 19 % of
 // the frames) against the board's mesh drawn every frame, the two builds run one after the other
 // at each size (BRINDLEMOOR_BENCH_SIZE), fastest of 3; the machine was very busy (load 20 to

@@ -5,16 +5,20 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/KeyValueStore.h"
+#include "engine/platform/LargePages.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SdlThreads.h"
+#include "engine/platform/StartupTrace.h"
 #include "engine/platform/Time.h"
 #include "engine/render/PngHeader.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Renderer2D.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/DebugText.h"
+#include "engine/ui/Font.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -70,12 +74,18 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         }
     }
     if (!_options.ResourceRoot.empty()) Resources::SetRoot(_options.ResourceRoot);
+    StartupMark("application");
+    AdviseLargePagesForSdl();
+    // The interface's texts need it in the first frame; it reads its files meanwhile.
+    Font::PrepareInBackground();
     PrepareSdlForThreads();  // before the texture decoders or a sound device start a thread
+    StartupMark("sdl threads prepared");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         _initError = std::string("video could not start: ") + SDL_GetError();
         std::fprintf(stderr, "error: %s\n", _initError.c_str());
         return;
     }
+    StartupMark("sdl video up");
     IMG_Init(IMG_INIT_PNG);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // SDL turns its own command batching off when a driver is named; the engine never touches
@@ -85,11 +95,20 @@ Application::Application(const ApplicationOptions& options) : _options(options),
 
     // Before the window: it may open where the store says it was left.
     KeyValueStore::OpenCurrent(_options.DataDir);
+    StartupMark("store open");
     OpenWindow();
+    StartupMark("window open");
     if (_window == nullptr) {
         _initError = std::string("window could not open: ") + SDL_GetError();
         std::fprintf(stderr, "error: %s\n", _initError.c_str());
         return;
+    }
+    if (_options.OnWindowMade) {
+        // The renderer's output will be this size (a shown window may still be fitted anew).
+        int pw = 0, ph = 0;
+        SDL_GetWindowSizeInPixels(_window, &pw, &ph);
+        Screen::SetOutputSize(pw, ph);
+        _options.OnWindowMade();
     }
     std::string driver = _options.RendererDriver;
     if (driver.empty() && _options.Headless && std::string(SDL_GetCurrentVideoDriver()) == "dummy") driver = "software";
@@ -108,6 +127,13 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         return;
     }
     Renderer2D::BumpRendererEpoch();
+    // Until the first frame is shown (see StepFrame). Only the software renderer resizes
+    // sprites from the atlases' pixels.
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        Texture::HoldPixelsAfterUpload(true);
+    }
+    StartupMark("renderer made");
     ShowWindow();
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
     int ow = 0, oh = 0;
@@ -115,6 +141,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     Screen::SetOutputSize(ow, oh);
 
     if (_options.OpenAudio) Audio::Open();
+    StartupMark("audio open");
     Input::Clear();
     Time::Reset();
     ErrorBoundary::SetStartupPhase(true);
@@ -122,6 +149,8 @@ Application::Application(const ApplicationOptions& options) : _options(options),
 }
 
 Application::~Application() {
+    if (!_firstFrameShown) Texture::HoldPixelsAfterUpload(false);
+    Font::FinishPreparing();
     KeepWindowState();
     Audio::Close();
     if (_renderer != nullptr) {
@@ -147,6 +176,7 @@ void Application::OpenWindow() {
     if (_options.Headless) {
         _window = SDL_CreateWindow(_options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, _options.Width,
                                    _options.Height, SDL_WINDOW_ALLOW_HIGHDPI);
+        StartupMark("window made");
         if (_window != nullptr) SetIcon();
         return;
     }
@@ -316,17 +346,27 @@ bool Application::StepFrame() {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
     const Clock::time_point t0 = Clock::now();
+    StartupMark("frame: update");
     Scene* scene = Scene::Current();
     if (scene != nullptr) {
         scene->RunUpdate();
         scene->RunLateUpdate();
     }
     const Clock::time_point t1 = Clock::now();
+    StartupMark("frame: draw");
     DrawFrame(scene);
     const Clock::time_point t2 = Clock::now();
     if (_readBackEveryFrame) ReadBack();
+    StartupMark("frame: present");
     SDL_RenderPresent(_renderer);
     const Clock::time_point t3 = Clock::now();
+    StartupMark("frame: shown");
+    if (!_firstFrameShown) {
+        _firstFrameShown = true;
+        // The first frame uploaded the atlases and resized sprites from some: the others' memory
+        // copies can go now.
+        Texture::HoldPixelsAfterUpload(false);
+    }
     _lastTimings = {ms(t0, t1), ms(t1, t2), ms(t2, t3)};
     if (scene != nullptr) scene->EndFrame();
     ErrorBoundary::SetStartupPhase(false);

@@ -55,6 +55,9 @@ struct ApplicationOptions {
     bool RememberWindow = true;
     // Resource path (without extension) of the window's icon; empty or missing: SDL's default.
     std::string IconResource;
+    // Called once the window exists and Screen holds its size in pixels, before the renderer is
+    // made: start-up work that needs only the size may begin on other threads meanwhile.
+    std::function<void()> OnWindowMade;
 };
 
 // Pixels read back from the renderer: RGBA bytes, row 0 at the top.
@@ -139,6 +142,7 @@ private:
     std::uint64_t _frameStart = 0;
     Application* _previous = nullptr;
     bool _hasIcon = false;
+    bool _firstFrameShown = false;
     bool _rememberWindow = false;
     // The window's last size and place while neither full screen nor maximised.
     WindowState _windowed;

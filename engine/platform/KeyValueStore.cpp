@@ -1,6 +1,7 @@
 #include "engine/platform/KeyValueStore.h"
 
 #include "engine/platform/BoundedFile.h"
+#include "engine/platform/StartupTrace.h"
 
 #include <SDL.h>
 
@@ -98,6 +99,17 @@ KeyValueStore& KeyValueStore::Current() {
     return *slot;
 }
 
+namespace {
+
+// The file's text for these values, as every save writes it.
+std::string Serialized(const std::map<std::string, std::int32_t>& values) {
+    std::string data = std::string(Header) + "\n";
+    for (const auto& [key, value] : values) data += std::to_string(value) + " " + key + "\n";
+    return data;
+}
+
+}  // namespace
+
 KeyValueStore& KeyValueStore::OpenCurrent(std::optional<std::filesystem::path> folder) {
     std::filesystem::path dir;
     if (folder) {
@@ -148,6 +160,12 @@ void KeyValueStore::LoadFile() {
     if (read.Ok()) {
         if (auto parsed = ParseStore(std::string(read.Bytes.begin(), read.Bytes.end()))) {
             _values = std::move(*parsed);
+            // Only a file exactly as a save would write it counts as saved (not one with CRLF
+            // ends or blank lines, which the next save writes plainly).
+            const std::string written = Serialized(_values);
+            if (read.Bytes.size() == written.size() && std::equal(written.begin(), written.end(), read.Bytes.begin())) {
+                NoteFileOnDisk();
+            }
             return;
         }
     } else {
@@ -191,10 +209,32 @@ bool KeyValueStore::HasKey(const std::string& key) const { return _values.count(
 void KeyValueStore::DeleteKey(const std::string& key) { _values.erase(key); }
 void KeyValueStore::DeleteAll() { _values.clear(); }
 
+namespace {
+
+// Device, inode, size and modification time (seconds, nanoseconds); nullopt when not there.
+std::optional<std::array<std::int64_t, 5>> FileStamp(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return std::array<std::int64_t, 5>{static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+                                       static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                                       static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+void KeyValueStore::NoteFileOnDisk() {
+    const auto stamp = FileStamp(_file);
+    _onDiskKnown = stamp.has_value();
+    if (!stamp) return;
+    _fileStamp = *stamp;
+    _onDisk = _values;
+}
+
 bool KeyValueStore::Save() {
     if (_file.empty()) return true;
-    std::string data = std::string(Header) + "\n";
-    for (const auto& [key, value] : _values) data += std::to_string(value) + " " + key + "\n";
+    if (_onDiskKnown && _values == _onDisk && FileStamp(_file) == _fileStamp) return true;
+    StartupSpan span("settings save");
+    const std::string data = Serialized(_values);
 
     // A name of this save's own: the process and a count of its saves.
     static std::uint64_t saves = 0;
@@ -219,6 +259,7 @@ bool KeyValueStore::Save() {
             ::close(dir);
         }
         _saveFailureReported = false;
+        NoteFileOnDisk();
         return true;
     }
     const int err = errno;

@@ -14,6 +14,7 @@
 // File format (UTF-8 text): first line "brindlemoor-kv 1", then one "<int> <key>" per line; a
 // carriage return before a line break (a file edited on another system) is dropped.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -40,7 +41,8 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
     // Writes the file; false when it could not, with one stderr line for a run of failed saves
-    // (the next success ends the run). In memory: true, no file.
+    // (the next success ends the run). In memory: true, no file. Values the file already holds
+    // (as this store last read or wrote it, untouched since) are not written again.
     bool Save();
 
     bool InMemoryOnly() const { return _file.empty(); }
@@ -67,6 +69,13 @@ private:
     std::map<std::string, std::int32_t> _values;
     std::optional<std::filesystem::path> _setAside;
     bool _saveFailureReported = false;
+    // What the file held when it was last read or written by this store, and the file's
+    // identity, size and time then: a save of the same values over the same file is skipped
+    // (each save syncs twice to the disk). A file changed since by anyone is written again.
+    std::map<std::string, std::int32_t> _onDisk;
+    bool _onDiskKnown = false;
+    std::array<std::int64_t, 5> _fileStamp{};
+    void NoteFileOnDisk();
 };
 
 }  // namespace Brindlemoor::Engine

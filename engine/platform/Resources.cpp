@@ -2,6 +2,7 @@
 
 #include "engine/platform/BoundedFile.h"
 #include "engine/platform/SdlThreads.h"
+#include "engine/platform/StartupTrace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -108,6 +109,7 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     if (S().Failed.count(path) != 0) return nullptr;
     if (auto it = S().Pending.find(path); it != S().Pending.end()) {
+        StartupSpan wait("wait for " + path);
         auto [texture, error] = it->second.get();
         S().Pending.erase(it);
         if (!texture) return NoteFailure(path, error);
@@ -117,6 +119,7 @@ std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     auto file = Find(path, {".png"});
     if (!file) return nullptr;
     std::string error;
+    StartupSpan load("load " + path);
     auto texture = Texture::Load(*file, &error);
     if (!texture) return NoteFailure(path, error);
     cache.emplace(path, texture);
@@ -179,6 +182,7 @@ void Resources::PrefetchTextures(const std::vector<std::string>& paths) {
             Job& job = (*jobs)[i];
             try {
                 std::string error;
+                StartupSpan span("decode " + job.File.filename().string());
                 std::shared_ptr<Texture> texture = Texture::Load(job.File, &error);
                 job.Done.set_value({std::move(texture), std::move(error)});
             } catch (...) {

@@ -1,5 +1,7 @@
 #include "engine/render/RenderTarget.h"
 
+#include "engine/platform/LargePages.h"
+
 #include "engine/render/Renderer2D.h"
 
 #include <SDL.h>
@@ -159,7 +161,7 @@ void RenderTarget::End() {
     }
     if (!_premultiplied) {
         const SDL_Rect area{0, 0, _width, _height};
-        _readBack.resize(static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height));
+        ResizeInLargePages(_readBack, static_cast<std::size_t>(_width) * static_cast<std::size_t>(_height));
         ok = SDL_RenderReadPixels(_renderer, &area, SDL_PIXELFORMAT_ARGB8888, _readBack.data(), _width * 4) == 0;
         if (ok) {
             Unpremultiply(_readBack.data(), _readBack.size());

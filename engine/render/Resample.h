@@ -7,7 +7,9 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Math.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 
 namespace Brindlemoor::Engine {
 
@@ -15,5 +17,8 @@ namespace Brindlemoor::Engine {
 // texels). Samples beyond the region repeat its edge texels. nullptr when the source has no pixels or
 // the size is not positive. The result is marked opaque when every texel of it is.
 std::shared_ptr<Texture> ResampleRegion(const Texture& source, Rect region, int w, int h);
+// The same from a picture's pixels (sw x sh, RGBA, rows from the top): touches no texture, so it
+// may run on another thread while the pixels stay alive and unchanged.
+std::shared_ptr<Texture> ResamplePixels(std::span<const std::uint8_t> pixels, int sw, int sh, Rect region, int w, int h);
 
 }  // namespace Brindlemoor::Engine

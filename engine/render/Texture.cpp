@@ -1,6 +1,7 @@
 #include "engine/render/Texture.h"
 
 #include "engine/platform/BoundedFile.h"
+#include "engine/platform/StartupTrace.h"
 #include "engine/render/NativePixels.h"
 #include "engine/render/PngHeader.h"
 #include "engine/render/Renderer2D.h"
@@ -17,6 +18,9 @@ namespace {
 
 std::atomic<std::uint64_t> g_nextTextureId{1};
 std::atomic<std::uint64_t> g_loadedBytes{0};
+// Pictures from files uploaded while the hold is on (main thread only).
+bool g_holdPixels = false;
+std::vector<Texture*> g_held;
 
 bool Reserve(std::uint64_t bytes) {
     std::uint64_t had = g_loadedBytes.load();
@@ -99,6 +103,7 @@ Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba)
 }
 
 Texture::~Texture() {
+    if (_held) std::erase(g_held, this);
     // A texture outliving its renderer must not touch it (SDL freed it with the renderer).
     if (_native != nullptr && _nativeRendererEpoch == Renderer2D::RendererEpoch()) SDL_DestroyTexture(_native);
     FreePixels();
@@ -152,6 +157,7 @@ bool Texture::ReadSourceAgain() const {
     expect.Width = static_cast<std::uint32_t>(_width);
     expect.Height = static_cast<std::uint32_t>(_height);
     std::string ignored;
+    StartupSpan span("decode again " + _source.filename().string());
     SDL_Surface* s = Decode(_source, ignored, nullptr, &expect);
     _surface = s;
     return s != nullptr;
@@ -205,9 +211,25 @@ SDL_Texture* Texture::Native(SDL_Renderer* renderer) {
         const std::span<const std::uint8_t> px = View();
         UploadRgba(_native, px.data(), _width, _height);
         _dirty = false;
-        if (!_keepPixels && (!_source.empty() || _dropAfterUpload)) FreePixels();
+        if (g_holdPixels && !_source.empty() && !_dropAfterUpload) {
+            if (!_held) g_held.push_back(this);
+            _held = true;
+        } else if (!_keepPixels && (!_source.empty() || _dropAfterUpload)) {
+            FreePixels();
+        }
     }
     return _native;
+}
+
+void Texture::HoldPixelsAfterUpload(bool hold) {
+    g_holdPixels = hold;
+    if (hold) return;
+    for (Texture* t : g_held) {
+        t->_held = false;
+        // Still the copy it was uploaded from (not pixels set since), and nobody asked for it.
+        if (!t->_keepPixels && !t->_source.empty() && !t->_dirty) t->FreePixels();
+    }
+    g_held.clear();
 }
 
 }  // namespace Brindlemoor::Engine

@@ -2,8 +2,9 @@
 // A picture in memory (RGBA, rows top to bottom) with its GPU copy made lazily on first draw, so
 // textures can be loaded before a renderer exists (tests, tools).
 //
-// A texture loaded from a file lets go of its memory copy once the renderer has its own: the
-// atlases are most of the game's memory, and only the workers' body frames are read on the CPU.
+// A texture loaded from a file lets go of its memory copy once the renderer has its own (from
+// the first frame shown on; see HoldPixelsAfterUpload): the atlases are most of the game's
+// memory, and only the workers' body frames are read on the CPU.
 // A texture whose pixels were asked for keeps them (reading the file again if they had gone); a
 // new renderer gets its copy from the file too.
 
@@ -72,6 +73,12 @@ public:
     // Engine use: the renderer's copy, made on first call for that renderer.
     SDL_Texture* Native(SDL_Renderer* renderer);
 
+    // While held, pictures read from files keep their memory copy after upload; released, those
+    // whose pixels nobody asked for let it go. The first frame both uploads atlases and resizes
+    // sprites from them: without the hold an atlas would be decoded a second time in that frame.
+    // Main thread.
+    static void HoldPixelsAfterUpload(bool hold);
+
 private:
     bool HasPixels() const;
     void FreePixels() const;
@@ -97,6 +104,8 @@ private:
     SDL_Renderer* _nativeOwner = nullptr;
     std::uint64_t _nativeRendererEpoch = 0;
     bool _dirty = true;
+    // Uploaded while the hold was on; its memory copy is waiting for the release.
+    bool _held = false;
 };
 
 }  // namespace Brindlemoor::Engine

@@ -1,11 +1,18 @@
 #include "engine/ui/Font.h"
 
+#include "engine/platform/StartupTrace.h"
+
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
 
 namespace Brindlemoor::Engine {
 
@@ -24,12 +31,17 @@ bool EnsureTtf() {
 
 bool EnsureFontconfig() {
     static const bool ok = [] {
+        StartupSpan span("fontconfig");
         if (FcInit() == FcFalse) return false;
         std::atexit([] { FcFini(); });  // its configuration would otherwise outlive us as a leak
         return true;
     }();
     return ok;
 }
+
+// The thread PrepareInBackground started, until joined.
+std::mutex g_preparingLock;
+std::thread g_preparing;
 
 std::string Match(const std::string& pattern) {
     if (!EnsureFontconfig()) return "";
@@ -58,6 +70,25 @@ std::string Font::Resolve(const std::string& familyName, bool bold) {
     std::string file = Match(familyName + (bold ? ":weight=bold" : ""));
     if (file.empty()) file = Match(std::string("DejaVu Sans") + (bold ? ":weight=bold" : ""));
     return file;
+}
+
+void Font::PrepareInBackground() {
+    std::lock_guard<std::mutex> lock(g_preparingLock);
+    if (g_preparing.joinable()) return;
+    try {
+        g_preparing = std::thread([] {
+            pthread_setname_np(pthread_self(), "bm-fonts");
+            // The same once-only start as any first use: a use meanwhile waits for this one.
+            EnsureFontconfig();
+        });
+    } catch (const std::system_error&) {
+        // No thread: fontconfig starts on first use, as without this call.
+    }
+}
+
+void Font::FinishPreparing() {
+    std::lock_guard<std::mutex> lock(g_preparingLock);
+    if (g_preparing.joinable()) g_preparing.join();
 }
 
 Font::Font(std::string regular, std::string bold, int size)
@@ -97,6 +128,7 @@ TTF_Font* Font::Face(int pixelSize, bool bold) {
     if (auto it = _faces.find(key); it != _faces.end()) return it->second;
     TTF_Font* face = nullptr;
     if (EnsureTtf()) {
+        StartupSpan span("open face " + std::to_string(pixelSize));
         face = TTF_OpenFont((bold ? _bold : _regular).c_str(), pixelSize);
         if (face == nullptr) std::fprintf(stderr, "warning: font %s could not be opened: %s\n", (bold ? _bold : _regular).c_str(), TTF_GetError());
     }

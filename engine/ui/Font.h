@@ -33,6 +33,12 @@ public:
     // fontconfig's file for a family and style ("" when nothing matched).
     static std::string Resolve(const std::string& familyName, bool bold);
 
+    // fontconfig reads its configuration and caches (several milliseconds) on a thread of its
+    // own, so the first font asked for waits less or not at all; FinishPreparing joins it
+    // (before the program ends). Both may be called more than once.
+    static void PrepareInBackground();
+    static void FinishPreparing();
+
     // Engine use: the face at a pixel size (opened once, kept).
     TTF_Font* Face(int pixelSize, bool bold);
 

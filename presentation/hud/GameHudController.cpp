@@ -336,7 +336,7 @@ void GameHudController::BuildBottomPropBar(RectTransform* root) {
   _footerRt->Pivot = {0.5f, 0.0f};
   auto* footer = _footerRt->Owner()->AddComponent<Image>();
   footer->RaycastTarget = false;
-  if (Sprite* s = FindSprite("KX_主游戏模块_背景_下")) {
+  if (Sprite* s = FindSprite(BottomBackgroundSprite)) {
     footer->Sprite = s;
     footer->Color = White;
   } else {

@@ -38,6 +38,8 @@ public:
   // The canvas is drawn over the whole world.
   static constexpr int CanvasSortingOrder = 200;
   static constexpr float ToastSeconds = 2.0f;
+  // The picture under the bottom panel (a single picture, decoded early at start-up).
+  static constexpr const char* BottomBackgroundSprite = "KX_主游戏模块_背景_下";
 
   // One level-choice shortcut.
   struct LevelPreset {

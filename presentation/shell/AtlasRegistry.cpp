@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <system_error>
 
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
 #include "engine/platform/Resources.h"
+#include "engine/platform/StartupTrace.h"
 
 namespace Brindlemoor::Presentation {
 
@@ -47,12 +49,132 @@ std::string ScaledSetFolder(float scale) {
   return "Art/Scale" + std::to_string(static_cast<int>(std::lround(scale * 100.0f))) + "/";
 }
 
-// Reads a manifest's members into entries, in order; an object without one of the seven keys
-// stops the reading with a format error, the entries before it kept.
-void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
+// The manifest as the art tool writes it, read without building a JSON tree (a tree of the
+// 3,400 entries takes several times as long, and start-up waits for it): one object of objects,
+// each with exactly the seven keys once, the atlas a string without escapes, the numbers plain
+// integers of up to nine digits, white space ASCII. Anything else returns false with `entries`
+// untouched, and the general reader then takes the text, so what is read never differs.
+class PlainManifestReader {
+public:
+  explicit PlainManifestReader(std::string_view text) : _t(text) {}
+
+  bool Read(std::map<std::string, AtlasRegistry::Entry>& entries) {
+    std::vector<std::pair<std::string, AtlasRegistry::Entry>> read;
+    Blank();
+    if (!Take('{')) return false;
+    Blank();
+    if (Take('}')) return Commit(read, entries);
+    for (;;) {
+      std::string_view name;
+      if (!String(name)) return false;
+      Blank();
+      if (!Take(':')) return false;
+      Blank();
+      AtlasRegistry::Entry e;
+      if (!Member(e)) return false;
+      read.emplace_back(std::string(name), std::move(e));
+      Blank();
+      if (Take(',')) {
+        Blank();
+        continue;
+      }
+      // What follows the closing brace is not read, as by the general reader.
+      if (Take('}')) return Commit(read, entries);
+      return false;
+    }
+  }
+
+private:
+  static bool Commit(std::vector<std::pair<std::string, AtlasRegistry::Entry>>& read,
+                     std::map<std::string, AtlasRegistry::Entry>& entries) {
+    // In order, so a name given twice keeps its later entry.
+    for (auto& [name, e] : read) entries[std::move(name)] = std::move(e);
+    return true;
+  }
+
+  bool Member(AtlasRegistry::Entry& e) {
+    static constexpr std::string_view Keys[] = {"atlas", "x", "y", "w", "h", "aw", "ah"};
+    if (!Take('{')) return false;
+    unsigned seen = 0;
+    for (;;) {
+      Blank();
+      std::string_view key;
+      if (!String(key)) return false;
+      int k = 0;
+      while (k < 7 && Keys[k] != key) ++k;
+      if (k == 7 || (seen & (1u << k)) != 0) return false;
+      seen |= 1u << k;
+      Blank();
+      if (!Take(':')) return false;
+      Blank();
+      if (k == 0) {
+        std::string_view atlas;
+        if (!String(atlas)) return false;
+        e.Atlas = std::string(atlas);
+      } else {
+        int v = 0;
+        if (!Integer(v)) return false;
+        int* fields[] = {nullptr, &e.X, &e.Y, &e.W, &e.H, &e.AtlasW, &e.AtlasH};
+        *fields[k] = v;
+      }
+      Blank();
+      if (Take(',')) continue;
+      return Take('}') && seen == 0x7Fu;
+    }
+  }
+
+  bool String(std::string_view& out) {
+    if (!Take('"')) return false;
+    const std::size_t start = _p;
+    while (_p < _t.size() && _t[_p] != '"') {
+      if (_t[_p] == '\\') return false;
+      ++_p;
+    }
+    if (_p >= _t.size()) return false;
+    out = _t.substr(start, _p - start);
+    ++_p;
+    return true;
+  }
+
+  bool Integer(int& out) {
+    bool negative = Take('-');
+    const std::size_t start = _p;
+    int v = 0;
+    while (_p < _t.size() && _t[_p] >= '0' && _t[_p] <= '9') {
+      if (_p - start == 9) return false;  // ten digits or more: the general reader's
+      v = v * 10 + (_t[_p++] - '0');
+    }
+    const std::size_t digits = _p - start;
+    if (digits == 0 || (digits > 1 && _t[start] == '0')) return false;
+    if (_p < _t.size() && (_t[_p] == '.' || _t[_p] == 'e' || _t[_p] == 'E')) return false;
+    out = negative ? -v : v;
+    return true;
+  }
+
+  bool Take(char c) {
+    if (_p < _t.size() && _t[_p] == c) {
+      ++_p;
+      return true;
+    }
+    return false;
+  }
+
+  void Blank() {
+    while (_p < _t.size() && (_t[_p] == ' ' || (_t[_p] >= '\t' && _t[_p] <= '\r'))) ++_p;
+  }
+
+  std::string_view _t;
+  std::size_t _p = 0;
+};
+
+}  // namespace
+
+bool AtlasRegistry::ReadManifestText(const std::string& text, std::map<std::string, Entry>& entries, bool plainFirst) {
+  Engine::StartupSpan span("manifest " + std::to_string(text.size()));
+  if (plainFirst && PlainManifestReader(text).Read(entries)) return true;
   const Core::JsonValue root = Core::MiniJson::Parse(text);
   const Core::JsonMap* members = Core::MiniJson::AsDict(root);
-  if (members == nullptr) return;
+  if (members == nullptr) return false;
   static constexpr const char* Keys[] = {"atlas", "x", "y", "w", "h", "aw", "ah"};
   for (const auto& [name, value] : *members) {
     const Core::JsonMap* obj = Core::MiniJson::AsDict(value);
@@ -64,7 +186,7 @@ void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::
         throw Core::FormatError("Sprite manifest entry \"" + name + "\" has no \"" + Keys[i] + "\"");
       }
     }
-    AtlasRegistry::Entry e;
+    Entry e;
     e.Atlas = Core::MiniJson::AsString(found[0], "");
     e.X = Core::MiniJson::AsInt(found[1], 0);
     e.Y = Core::MiniJson::AsInt(found[2], 0);
@@ -74,6 +196,15 @@ void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::
     e.AtlasH = Core::MiniJson::AsInt(found[6], 0);
     entries[name] = std::move(e);
   }
+  return false;
+}
+
+namespace {
+
+// Reads a manifest's members into entries, in order; an object without one of the seven keys
+// stops the reading with a format error, the entries before it kept.
+void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
+  AtlasRegistry::ReadManifestText(text, entries, true);
 }
 
 Engine::Vector4 ScaledBorder(Engine::Vector4 border, float ppu) {
@@ -107,6 +238,54 @@ std::string FormatBorderValue(float f) {
 
 }  // namespace
 
+AtlasRegistry::ManifestRead AtlasRegistry::ReadManifestFile(const std::string& path) {
+  ManifestRead read;
+  const std::optional<std::string> text = Engine::Resources::LoadText(path, MaxManifestBytes);
+  if (!text) return read;
+  read.Found = true;
+  try {
+    ReadManifest(*text, read.Entries);
+  } catch (...) {
+    read.Error = std::current_exception();
+  }
+  return read;
+}
+
+float AtlasRegistry::WantedScale(float pixelsPerUnit) {
+  if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
+  for (float set : ScaledSets) {
+    if (pixelsPerUnit <= set * ScaleSlack && Engine::Resources::Find(ScaledSetFolder(set) + "sprite_manifest", {".json"})) {
+      return set;
+    }
+  }
+  return 1.0f;
+}
+
+void AtlasRegistry::BeginLoading(float pixelsPerUnit) {
+  if (_initialized || _scaleChosen || _designRead.valid()) return;
+  const float wanted = WantedScale(pixelsPerUnit);
+  std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
+  if (folder.back() == '/') folder.pop_back();
+  PrefetchFolder(folder, _deferredStarted);
+  _begunFolder = folder;
+  // The two manifests are about 420 KB of text each, the longest single piece of start-up.
+  try {
+    _designRead = std::async(std::launch::async, ReadManifestFile, std::string(ManifestPath));
+    if (wanted < 1.0f) {
+      _setRead = std::async(std::launch::async, ReadManifestFile, ScaledSetFolder(wanted) + "sprite_manifest");
+      _setReadScale = wanted;
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: the manifests are read when first needed, as without this call.
+  }
+}
+
+void AtlasRegistry::PrefetchStandalone(const std::vector<std::string>& spriteNames) {
+  std::vector<std::string> paths;
+  for (const std::string& name : spriteNames) paths.push_back(StandaloneFolder + name);
+  Engine::Resources::PrefetchTextures(paths);
+}
+
 AtlasRegistry::AtlasRegistry() = default;
 AtlasRegistry::~AtlasRegistry() = default;
 
@@ -135,6 +314,12 @@ void AtlasRegistry::EnsureInitialized() {
   _unlitSpriteMaterial = unlit != nullptr ? std::make_unique<Engine::Material>(*unlit)
                                           : std::make_unique<Engine::Material>(Engine::Shader::UnlitSprite);
 
+  if (_designRead.valid()) {
+    ManifestRead read = _designRead.get();
+    _entries = std::move(read.Entries);
+    if (read.Error) std::rethrow_exception(read.Error);
+    return;
+  }
   const std::optional<std::string> text = Engine::Resources::LoadText(ManifestPath, MaxManifestBytes);
   if (!text) return;
   ReadManifest(*text, _entries);
@@ -162,16 +347,10 @@ void AtlasRegistry::PrefetchFolder(const std::string& folder, bool deferredToo) 
 }
 
 void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
-  if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
   // The set this window takes, when the build wrote it: its atlases start decoding before any
   // manifest is read, which is most of what start-up waits for.
-  float wanted = 1.0f;
-  for (float set : ScaledSets) {
-    if (pixelsPerUnit <= set * ScaleSlack && Engine::Resources::Find(ScaledSetFolder(set) + "sprite_manifest", {".json"})) {
-      wanted = set;
-      break;
-    }
-  }
+  const float wanted = WantedScale(pixelsPerUnit);
+  if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
   if (_scaleChosen && wanted == _scale) return;
   if (!_scaleChosen) {
     std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
@@ -184,14 +363,15 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
   for (float set : ScaledSets) {
     if (!(pixelsPerUnit <= set * ScaleSlack)) continue;
     if (_scaleChosen && set == _scale) return;
-    const std::optional<std::string> text =
-        Engine::Resources::LoadText(ScaledSetFolder(set) + "sprite_manifest", MaxManifestBytes);
-    if (!text) continue;
+    // Read by BeginLoading, or now.
+    ManifestRead read = _setRead.valid() && set == _setReadScale
+                            ? _setRead.get()
+                            : ReadManifestFile(ScaledSetFolder(set) + "sprite_manifest");
+    if (!read.Found) continue;
     try {
-      std::map<std::string, Entry> read;
-      ReadManifest(*text, read);
-      if (read.empty()) continue;
-      entries = std::move(read);
+      if (read.Error) std::rethrow_exception(read.Error);
+      if (read.Entries.empty()) continue;
+      entries = std::move(read.Entries);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "brindlemoor: the art drawn at %g is not used: %s\n", static_cast<double>(set), e.what());
       continue;
@@ -200,6 +380,14 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
     break;
   }
   if (_scaleChosen && chosen == _scale) return;
+
+  // The window came out another size than it was opened at: the set begun early is not used.
+  std::string chosenFolder = chosen < 1.0f ? ScaledSetFolder(chosen) + "Atlases" : std::string(DesignAtlasFolder);
+  if (chosenFolder.back() == '/') chosenFolder.pop_back();
+  if (!_begunFolder.empty() && _begunFolder != chosenFolder) {
+    for (const std::string& path : Engine::Resources::List(_begunFolder, ".png")) Engine::Resources::ForgetTexture(path);
+  }
+  _begunFolder.clear();
 
   // The old set's atlases go once the sprites below let go of them.
   for (const auto& [atlasName, tex] : _textures) Engine::Resources::ForgetTexture(AtlasFolder() + atlasName);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/Material.h"
 #include "engine/render/Sprite.h"
@@ -46,6 +49,14 @@ public:
   // Materials and the manifest, once; later calls return at once, even after an error.
   void EnsureInitialized();
 
+  // Start-up: the set UseScaleFor would choose for this many pixels per world unit starts
+  // decoding its atlases, and the design manifest and that set's are read on threads of their
+  // own while the caller goes on; EnsureInitialized and UseScaleFor then take what they read
+  // (waiting if need be) instead of reading them again. Does nothing once either has run.
+  void BeginLoading(float pixelsPerUnit);
+  // Single pictures (names outside the manifest) start decoding in the background.
+  static void PrefetchStandalone(const std::vector<std::string>& spriteNames);
+
   // The fractions of the design size the build draws further sets at, smallest first.
   static constexpr float ScaledSets[] = {0.5f, 0.75f};
   // Chooses the set for this many screen pixels per world unit: the smallest at least that
@@ -80,10 +91,24 @@ public:
                     std::string& atlasName);
 
   const std::map<std::string, Entry>& Entries() const { return _entries; }
+  // A manifest's text into entries (the reader the registry uses). plainFirst: try the quick
+  // reader of the art tool's own layout before the general one; false for the general alone
+  // (tests compare the two). True when the quick reader took the text.
+  static bool ReadManifestText(const std::string& text, std::map<std::string, Entry>& entries, bool plainFirst);
   // "name|l,b,r,t", each number with at most one decimal and no point when whole.
   static std::string SliceKey(const std::string& spriteName, Engine::Vector4 border);
 
 private:
+  // A manifest read on another thread: what it held up to an error, and the error.
+  struct ManifestRead {
+    bool Found = false;
+    std::map<std::string, Entry> Entries;
+    std::exception_ptr Error;
+  };
+  static ManifestRead ReadManifestFile(const std::string& path);
+  // The set the window takes when the build wrote it (a broken one is passed over later).
+  static float WantedScale(float pixelsPerUnit);
+
   // Where the sprite lies at the current scale: texture, rectangle, texels per world unit and
   // its world size; false when nothing gives it.
   bool Resolve(const std::string& spriteName, std::shared_ptr<Engine::Texture>& tex, Engine::Rect& rect, float& ppu,
@@ -107,6 +132,12 @@ private:
   std::map<std::string, std::unique_ptr<Engine::Sprite>> _slicedSprites;
   std::map<std::string, std::unique_ptr<Engine::Material>> _atlasMaterials;
   bool _initialized = false;
+  // Read by BeginLoading, not yet taken.
+  std::future<ManifestRead> _designRead;
+  std::future<ManifestRead> _setRead;
+  float _setReadScale = 0.0f;
+  // The atlas folder BeginLoading started decoding ("" when it has not).
+  std::string _begunFolder;
   std::unique_ptr<Engine::Material> _unlitSpriteMaterial;
   std::unique_ptr<Engine::Material> _antTintMaterial;
 };

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <span>
+#include <system_error>
 
 #include "core/board/BoardLayoutMath.h"
 #include "core/values/Errors.h"
@@ -13,6 +15,7 @@
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/StartupTrace.h"
 #include "engine/platform/Time.h"
 #include "engine/render/Resample.h"
 #include "engine/render/SpriteRenderer.h"
@@ -44,10 +47,36 @@ float ScreenPixelsPerUnit(const PlayfieldLayout& layout) {
   return static_cast<float>(std::max(1, Engine::Screen::Height())) / VisibleWorldHeight(layout);
 }
 
+std::unique_ptr<Core::ZipLevelStore> ReadBundle() {
+  const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
+  if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
+  return std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
+}
+
+// The bundle read by BeginLoading, until the bootstrap takes it. Made on first use, after the
+// resources it reads from, so it goes (waiting for its thread) before they do.
+std::future<std::unique_ptr<Core::ZipLevelStore>>& PendingBundle() {
+  static std::future<std::unique_ptr<Core::ZipLevelStore>> pending;
+  return pending;
+}
+
 // Level numbers only grow; the largest one stays the largest instead of wrapping negative.
 int NextLevelNumber(int level) { return level == INT_MAX ? INT_MAX : level + 1; }
 
 }  // namespace
+
+void GameBootstrap::BeginLoading() {
+  if (_loadingBegun) return;
+  _loadingBegun = true;
+  Engine::StartupMark("begin loading");
+  AtlasRegistry::Instance().BeginLoading(ScreenPixelsPerUnit(ComputePlayfieldLayout()));
+  AtlasRegistry::PrefetchStandalone({BackgroundSpriteName, GameHudController::BottomBackgroundSprite});
+  try {
+    PendingBundle() = std::async(std::launch::async, ReadBundle);
+  } catch (const std::system_error&) {
+    // No thread to be had: the bootstrap reads it.
+  }
+}
 
 void GameBootstrap::Awake() {
   _instance = this;
@@ -56,11 +85,26 @@ void GameBootstrap::Awake() {
 
 void GameBootstrap::InitializeGame() {
   if (_session) return;
+  // Work handed to other threads while this runs is collected before it returns.
+  struct StartingUp {
+    GameBootstrap& Game;
+    explicit StartingUp(GameBootstrap& game) : Game(game) { Game._startingUp = true; }
+    ~StartingUp() { Game._startingUp = false; }
+  } startingUp(*this);
+
+  // What the first frame needs from disk is being read on other threads (usually since the
+  // window opened). Each is waited for where it was read before, so a failure surfaces at the
+  // same step.
+  BeginLoading();
+  std::future<std::unique_ptr<Core::ZipLevelStore>> bundleRead = std::move(PendingBundle());
+  _loadingBegun = false;
 
   // The registry's materials and manifest, with the art set for this window chosen before
-  // anything asks for a sprite; its atlases start decoding before the manifests are read.
+  // anything asks for a sprite.
+  Engine::StartupMark("bootstrap: art set");
   AtlasRegistry::Instance().UseScaleFor(ScreenPixelsPerUnit(ComputePlayfieldLayout()));
   AtlasRegistry::Instance().EnsureInitialized();
+  Engine::StartupMark("bootstrap: configs");
 
   if (const auto palette = Engine::Resources::LoadText("Config/palette")) Core::GamePalette::LoadFromJson(*palette);
 
@@ -70,15 +114,16 @@ void GameBootstrap::InitializeGame() {
     _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::Default());
   }
 
-  const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
-  if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
-  _levelStore = std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
+  Engine::StartupMark("bootstrap: bundle");
+  _levelStore = bundleRead.valid() ? bundleRead.get() : ReadBundle();
   _session = std::make_unique<Core::GameSessionController>(*_levelStore, _art.get(), _sessionSeed);
 
+  Engine::StartupMark("bootstrap: camera, background");
   EnsureCamera();
   EnsureEventSystem();
   BuildBackgroundLayers();
   RefreshResponsiveLayout();
+  Engine::StartupMark("bootstrap: views");
 
   _audioController = FindOrCreate<AudioController>("AudioController");
   _boardRenderer = FindOrCreate<BoardRenderer>("BoardRenderer");
@@ -90,9 +135,11 @@ void GameBootstrap::InitializeGame() {
 
   WireSessionEvents();
 
+  Engine::StartupMark("bootstrap: hud bind");
   _hudController->Bind(_session.get(), _audioController, this);
   _hudController->ApplySafeAreaLayout(_activeLayout);
 
+  Engine::StartupMark("bootstrap: store");
   Engine::KeyValueStore& store = Store();
   if (store.GetInt(KeySaveVersion, 1) <= 1) {
     store.SetInt(KeySaveVersion, SaveVersion);
@@ -105,8 +152,12 @@ void GameBootstrap::InitializeGame() {
 
   _session->Hamal().ManualSpeedMultiplier = store.GetInt(KeySpeed2x, 0) == 1 ? 2.0f : 1.0f;
 
+  Engine::StartupMark("bootstrap: level start");
   StartStoredLevel(group, level);
+  Engine::StartupMark("bootstrap: music");
   _audioController->StartBgm();
+  CollectBackground();
+  Engine::StartupMark("bootstrap: done");
 }
 
 template <class T>
@@ -193,6 +244,7 @@ void GameBootstrap::ToggleSpeedAndSave() {
 // Frame drive
 
 void GameBootstrap::Update() {
+  CollectBackground();
   // The first frame has been shown: now the art it did not need.
   if (++_updatesRun == 2) AtlasRegistry::Instance().DecodeDeferredAtlases();
   const int w = Engine::Screen::Width();
@@ -219,6 +271,7 @@ void GameBootstrap::Update() {
 // Binding and the session's geometry
 
 void GameBootstrap::BindViewsToCurrentLevel() {
+  Engine::StartupSpan span("bind views");
   RefreshResponsiveLayout();
   const PlayfieldLayout layout = _activeLayout;
 
@@ -388,7 +441,10 @@ void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
   // shows, and copied as it is from then on.
   Engine::GameObject* go = _bgMainGo.Get();
   auto* sr = go != nullptr ? go->GetComponent<Engine::SpriteRenderer>() : nullptr;
-  if (sr == nullptr || _bgMainSprite == nullptr || !_bgMainSprite->Texture) return;
+  if (sr == nullptr || _bgMainSprite == nullptr || !_bgMainSprite->Texture) {
+    CollectBackground();
+    return;
+  }
   const int screenW = Engine::Screen::Width(), screenH = Engine::Screen::Height();
   const float ppu = static_cast<float>(std::max(1, screenH)) / visibleHeight;
   // The covered area in screen pixels (y down), centred on the screen as the camera is.
@@ -397,6 +453,13 @@ void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
   const float x0 = std::max(0.0f, std::ceil(left)), x1 = std::min(static_cast<float>(screenW), std::floor(left + coverW));
   const float y0 = std::max(0.0f, std::ceil(top)), y1 = std::min(static_cast<float>(screenH), std::floor(top + coverH));
   const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+  // The picture being made is the one wanted: it is shown when collected.
+  if (_bgPending && _bgPending->Width == w && _bgPending->Height == h && _bgPending->For == _bgMainSprite->Texture.get()) {
+    _bgPending->PixelsPerUnit = ppu;
+    if (!_startingUp) CollectBackground();
+    return;
+  }
+  CollectBackground();
   // Centred on the screen, so the object's place stays the picture's centre; an odd margin
   // would put it half a pixel off, and then the picture stays stretched as before.
   if (w <= 0 || h <= 0 || x0 + x1 != static_cast<float>(screenW) || y0 + y1 != static_cast<float>(screenH)) {
@@ -405,25 +468,58 @@ void GameBootstrap::ShowBackgroundAtScreenSize(float visibleHeight) {
   }
   if (!_bgShownSprite || _bgShownSprite->Texture->Width() != w || _bgShownSprite->Texture->Height() != h ||
       _bgShownFor != _bgMainSprite->Texture.get()) {
-    const Engine::Texture& source = *_bgMainSprite->Texture;
+    const std::shared_ptr<Engine::Texture> source = _bgMainSprite->Texture;
     const Engine::Rect r = _bgMainSprite->TextureRect;
-    const float texTop = static_cast<float>(source.Height()) - r.Y - r.Height;  // SDL rows run down
+    const float texTop = static_cast<float>(source->Height()) - r.Y - r.Height;  // SDL rows run down
     const Engine::Rect region{r.X + (x0 - left) / coverW * r.Width, texTop + (y0 - top) / coverH * r.Height,
                               static_cast<float>(w) / coverW * r.Width, static_cast<float>(h) / coverH * r.Height};
-    auto shown = Engine::ResampleRegion(source, region, w, h);
-    if (!shown) {
-      sr->Sprite = _bgMainSprite;
-      return;
+    // The pixels are made resident here; the other thread only reads them (the lambda keeps the
+    // texture alive).
+    const std::span<const std::uint8_t> pixels = source->Pixels();
+    auto make = [source, pixels, region, w, h] {
+      Engine::StartupSpan span("background resample");
+      return Engine::ResamplePixels(pixels, source->Width(), source->Height(), region, w, h);
+    };
+    PendingBackground pending;
+    pending.Width = w, pending.Height = h, pending.PixelsPerUnit = ppu, pending.For = source.get();
+    try {
+      pending.Picture = _startingUp ? std::async(std::launch::async, make) : std::async(std::launch::deferred, make);
+    } catch (const std::system_error&) {
+      pending.Picture = std::async(std::launch::deferred, make);
     }
-    // Screen-sized: only the renderer's copy is kept (the program has one renderer).
-    shown->DropPixelsAfterUpload();
-    _bgShownSprite = Engine::Sprite::Create(std::move(shown), Engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
-                                            {0.5f, 0.5f}, 1.0f);
-    _bgShownSprite->Name = _bgMainSprite->Name;
-    _bgShownFor = _bgMainSprite->Texture.get();
+    _bgPending = std::move(pending);
+    // Later in a game the window's new size shows at once.
+    if (!_startingUp) CollectBackground();
+    return;
   }
   // One texel a screen pixel under the object's cover scale.
   const Engine::Vector3 scale = go->LocalScale();
+  _bgShownSprite->UnitSize = {static_cast<float>(w) / ppu / scale.X, static_cast<float>(h) / ppu / scale.Y};
+  sr->Sprite = _bgShownSprite.get();
+}
+
+void GameBootstrap::CollectBackground() {
+  if (!_bgPending) return;
+  PendingBackground pending = std::move(*_bgPending);
+  _bgPending.reset();
+  std::shared_ptr<Engine::Texture> shown = pending.Picture.get();
+  Engine::GameObject* go = _bgMainGo.Get();
+  auto* sr = go != nullptr ? go->GetComponent<Engine::SpriteRenderer>() : nullptr;
+  if (sr == nullptr) return;
+  if (!shown) {
+    sr->Sprite = _bgMainSprite;
+    return;
+  }
+  // Screen-sized: only the renderer's copy is kept (the program has one renderer).
+  shown->DropPixelsAfterUpload();
+  const int w = pending.Width, h = pending.Height;
+  _bgShownSprite = Engine::Sprite::Create(std::move(shown), Engine::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)},
+                                          {0.5f, 0.5f}, 1.0f);
+  _bgShownSprite->Name = _bgMainSprite->Name;
+  _bgShownFor = pending.For;
+  // One texel a screen pixel under the object's cover scale.
+  const Engine::Vector3 scale = go->LocalScale();
+  const float ppu = pending.PixelsPerUnit;
   _bgShownSprite->UnitSize = {static_cast<float>(w) / ppu / scale.X, static_cast<float>(h) / ppu / scale.Y};
   sr->Sprite = _bgShownSprite.get();
 }

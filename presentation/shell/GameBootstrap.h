@@ -1,6 +1,8 @@
 #pragma once
 
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,12 @@ public:
   // The workers' seed the session is made with; 0 gives an unpredictable one. Set before the
   // bootstrap is added to the scene (the command line's --seed).
   static void SetSessionSeed(int seed) { _sessionSeed = seed; }
+  // Starts reading and decoding, on other threads, what the first frame needs from disk: the art
+  // set the screen's size takes (atlases and manifests), the single pictures shown at once and
+  // the level bundle. Called as soon as the window's size is known (before the renderer is
+  // made); the bootstrap calls it itself otherwise. Once per program; later calls do nothing.
+  static void BeginLoading();
+  static inline bool _loadingBegun = false;
 
   void Awake() override;
   void Update() override;
@@ -145,6 +153,18 @@ private:
   // The background as the screen shows it, remade when the screen's size changes.
   std::unique_ptr<Engine::Sprite> _bgShownSprite;
   const Engine::Texture* _bgShownFor = nullptr;
+  // Start-up: the screen-sized background is made on another thread while the views are set
+  // up, and shown (CollectBackground) before the first frame is drawn.
+  struct PendingBackground {
+    std::future<std::shared_ptr<Engine::Texture>> Picture;
+    int Width = 0;
+    int Height = 0;
+    float PixelsPerUnit = 1.0f;
+    const Engine::Texture* For = nullptr;
+  };
+  std::optional<PendingBackground> _bgPending;
+  bool _startingUp = false;
+  void CollectBackground();
   int _updatesRun = 0;
 
   int _lastScreenW = 0;

@@ -99,6 +99,49 @@ void KillAt(int step) {
     if (step == g_killAtStep) ::raise(SIGKILL);
 }
 
+// A save of what the file already holds writes nothing (each save syncs to the disk twice); a
+// change, a file removed or rewritten by someone else, is written again.
+int g_writes = 0;
+void CountWrites(int step) { g_writes += step == 1 ? 1 : 0; }
+
+TEST(EngineKeyValueStore, ASaveOfWhatTheFileHoldsIsSkippedUntilTheFileOrAValueChanges) {
+    EngineTest::TempDir dir;
+    KeyValueStore::SetSaveStepHook(&CountWrites);
+    g_writes = 0;
+    {
+        KeyValueStore store(dir.Path);
+        store.SetInt("a", 1);
+        ASSERT_TRUE(store.Save());
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(g_writes, 1) << "the same values again";
+        store.SetInt("a", 2);
+        store.SetInt("a", 1);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(g_writes, 1) << "changed and changed back";
+        store.SetInt("a", 3);
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(g_writes, 2);
+        std::filesystem::remove(store.File());
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(g_writes, 3) << "the file was removed";
+        EXPECT_EQ(KeyValueStore(dir.Path).GetInt("a"), 3);
+        // Another game on the folder wrote its own values.
+        KeyValueStore other(dir.Path);
+        other.SetInt("a", 4);
+        ASSERT_TRUE(other.Save());
+        ASSERT_TRUE(store.Save());
+        EXPECT_EQ(g_writes, 5) << "the file was written by another store";
+        EXPECT_EQ(KeyValueStore(dir.Path).GetInt("a"), 3);
+    }
+    {
+        // Read from the file: saving it unchanged writes nothing.
+        KeyValueStore reopened(dir.Path);
+        ASSERT_TRUE(reopened.Save());
+        EXPECT_EQ(g_writes, 5);
+    }
+    KeyValueStore::SetSaveStepHook(nullptr);
+}
+
 TEST(EngineKeyValueStore, ASaveKilledAtAnyStepLeavesTheOldOrTheNewFileNeverNeither) {
     EngineTest::TempDir dir;
     constexpr int Keys = 3000;  // about 40 KB: ten chunks

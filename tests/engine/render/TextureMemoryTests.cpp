@@ -1,5 +1,7 @@
-// A texture from a file lets go of its memory copy once the renderer has one, and gets it back
-// from the file when someone needs it; background decoding hands out the same textures.
+// A texture from a file lets go of its memory copy once the renderer has one (after the first
+// frame: until then it is held, since that frame resizes sprites from the atlases it uploads),
+// and gets it back from the file when someone needs it; background decoding hands out the same
+// textures.
 
 #include "engine/platform/Resources.h"
 #include "engine/render/Sprite.h"
@@ -38,10 +40,35 @@ void WriteGradientPng(const std::filesystem::path& file, int w, int h) {
 
 std::vector<std::uint8_t> Copy(std::span<const std::uint8_t> px) { return {px.begin(), px.end()}; }
 
+// With its first frame shown, so uploads let go of the memory copy at once.
 std::unique_ptr<Application> OpenApp(const EngineTest::TempDir& dir) {
     auto app = std::make_unique<Application>(EngineTest::HeadlessOptions(dir.Path));
     EXPECT_TRUE(app->Ok()) << app->InitError();
+    EXPECT_TRUE(app->StepFrame());
     return app;
+}
+
+TEST(EngineTextureMemory, AtlasesUploadedBeforeTheFirstFrameIsShownKeepTheirPixelsUntilThen) {
+    EngineTest::TempDir dir;
+    WriteGradientPng(dir.Path / "pic.png", 6, 4);
+    auto app = std::make_unique<Application>(EngineTest::HeadlessOptions(dir.Path));
+    ASSERT_TRUE(app->Ok()) << app->InitError();
+    auto read = Texture::Load(dir.Path / "pic.png");
+    auto unread = Texture::Load(dir.Path / "pic.png");
+    auto dropped = Texture::Load(dir.Path / "pic.png");
+    ASSERT_NE(read->Native(app->Renderer()), nullptr);
+    ASSERT_NE(unread->Native(app->Renderer()), nullptr);
+    ASSERT_NE(dropped->Native(app->Renderer()), nullptr);
+    // The first frame resizes a sprite from one of them: no second decode of its file.
+    EXPECT_TRUE(read->HasMemoryCopy());
+    EXPECT_EQ(read->Pixels().size(), 6u * 4u * 4u);
+    dropped.reset();  // one going before the frame is shown leaves nothing behind
+    EXPECT_TRUE(app->StepFrame());
+    EXPECT_TRUE(read->HasMemoryCopy()) << "asked for: kept";
+    EXPECT_FALSE(unread->HasMemoryCopy()) << "never asked for: gone once the frame is shown";
+    auto later = Texture::Load(dir.Path / "pic.png");
+    ASSERT_NE(later->Native(app->Renderer()), nullptr);
+    EXPECT_FALSE(later->HasMemoryCopy()) << "after the first frame, gone at upload";
 }
 
 TEST(EngineTextureMemory, AFileTextureLetsGoAfterUploadAndReadsTheFileAgainWhenAsked) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/platform/Resources.h"
 #include "presentation/shell/AtlasRegistry.h"
@@ -242,6 +246,78 @@ TEST_F(AtlasRegistryTest, TheArtSetNearestAboveTheWindowKeepsEverySpritesWorldSi
   EXPECT_EQ(ant->WorldSize(), (Engine::Vector2{8, 8}));
   reg.DecodeDeferredAtlases();
   EXPECT_EQ(reg.GetSprite("ant"), ant);
+}
+
+
+// The quick reader of the art tool's layout and the general JSON reader give the same entries,
+// or the same error, whatever the text: the quick one hands over whatever it does not know.
+struct ManifestOutcome {
+  std::map<std::string, AtlasRegistry::Entry> Entries;
+  std::string Error;
+};
+
+ManifestOutcome ReadWith(const std::string& text, bool plainFirst) {
+  ManifestOutcome out;
+  try {
+    AtlasRegistry::ReadManifestText(text, out.Entries, plainFirst);
+  } catch (const std::exception& e) {
+    out.Error = e.what();
+  }
+  return out;
+}
+
+void ExpectSameReading(const std::string& text) {
+  const ManifestOutcome quick = ReadWith(text, true), general = ReadWith(text, false);
+  EXPECT_EQ(quick.Error, general.Error) << text;
+  ASSERT_EQ(quick.Entries.size(), general.Entries.size()) << text;
+  for (const auto& [name, g] : general.Entries) {
+    auto it = quick.Entries.find(name);
+    ASSERT_NE(it, quick.Entries.end()) << name << " in " << text;
+    const AtlasRegistry::Entry& q = it->second;
+    EXPECT_EQ(std::vector<int>({q.X, q.Y, q.W, q.H, q.AtlasW, q.AtlasH}), std::vector<int>({g.X, g.Y, g.W, g.H, g.AtlasW, g.AtlasH}))
+        << name << " in " << text;
+    EXPECT_EQ(q.Atlas, g.Atlas) << name << " in " << text;
+  }
+}
+
+TEST(AtlasManifestReading, QuickReaderAgreesWithTheGeneralOne) {
+  const std::string e = Entry("atl", 1, 2, 3, 4, 5, 6);
+  const std::vector<std::string> texts = {
+      "", "{}", " \n{ } trailing", "[]", "{\"a\":" + e + "}", "\t{\r\n\"a\" : " + e + " ,\n \"b\":" + e + "\n}\n",
+      // A name twice: the later entry stays.
+      "{\"a\":" + e + ",\"a\":" + Entry("other", 9, 9, 9, 9, 9, 9) + "}",
+      // Keys in another order, negative and zero numbers.
+      "{\"a\":{\"ah\":-1,\"aw\":0,\"h\":-0,\"w\":7,\"y\":123456789,\"x\":2,\"atlas\":\"\"}}",
+      // Layouts the quick reader hands over.
+      "{\"a\":{\"atlas\":\"a\\\"b\",\"x\":1,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"a\\u0041\":" + e + "}", "{\"a\":{\"atlas\":\"atl\",\"x\":1.5,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"a\":{\"atlas\":\"atl\",\"x\":1e2,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"a\":{\"atlas\":\"atl\",\"x\":007,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"a\":{\"atlas\":\"atl\",\"x\":12345678901,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"a\":{\"atlas\":\"atl\",\"x\":\"12\",\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"a\":{\"atlas\":7,\"x\":1,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"a\":{\"atlas\":\"atl\",\"x\":1,\"x\":9,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"a\":{\"atlas\":\"atl\",\"x\":1,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6,\"extra\":[1]}}",
+      "{\"a\":" + e + ",\"number\":5,\"solo\":[1]}", "{\"a\":{\"atlas\":\"atl\",\"x\":1}}",
+      "{\"ok\":" + e + ",\"a\":{\"atlas\":\"atl\",\"x\":1}}", "{\"a\":" + e + "\xC2\xA0}", "{\"a\":" + e,
+      "{\"a\":" + e + ",}", "{\"a\" " + e + "}", "{\"a\":{\"atlas\":\"atl\",\"x\":-,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+      "{\"\xE5\x9B\xBE\":" + e + "}", "{\"a\":{\"atlas\":\"atl\",\"x\":true,\"y\":2,\"w\":3,\"h\":4,\"aw\":5,\"ah\":6}}",
+  };
+  for (const std::string& text : texts) ExpectSameReading(text);
+}
+
+TEST(AtlasManifestReading, ShippedManifestsTakeTheQuickReaderAndReadAlike) {
+  for (const char* path : {"/Art/sprite_manifest.json", "/Art/Scale75/sprite_manifest.json", "/Art/Scale50/sprite_manifest.json"}) {
+    std::ifstream in(std::string(BRINDLEMOOR_RESOURCE_DIR) + path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    ExpectSameReading(text.str());
+    // The art tool's own layout: the general reader is never needed for it.
+    std::map<std::string, AtlasRegistry::Entry> entries;
+    EXPECT_TRUE(AtlasRegistry::ReadManifestText(text.str(), entries, true)) << path;
+    EXPECT_GT(entries.size(), 1000u) << path;
+  }
 }
 
 }  // namespace
