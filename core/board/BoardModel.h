@@ -94,6 +94,14 @@ class BoardModel {
   bool HasAnyCarriableForColor(int color);
   // How many blocks of the colour IsCarriableCell(cell, false) would accept.
   int CountCarriableForColor(int color);
+  // Live blocks of the colour anywhere on the board, reachable or not.
+  int CountBlocksOfColor(int color) const {
+    const ColorCells* cells = FindColorCells(color);
+    if (cells == nullptr) return 0;
+    int n = 0;
+    for (const std::uint64_t word : cells->Bits) n += std::popcount(word);
+    return n;
+  }
   int WholeLevelCompletedPercent() const;
 
   // Removal chain, masks, keys and invincibility timers.
