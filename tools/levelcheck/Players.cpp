@@ -94,8 +94,20 @@ PlayOutcome OutcomeOf(GameSessionController& s) {
   return PlayOutcome::TimedOut;
 }
 
+// Whether the play can only be won from here, MaxTicks aside: every block left is reserved by
+// a worker walking to it (only a prop could call one back, and the players use none), the pipes
+// hold nothing that could refill the board, and a tap cannot touch the board. A loss needs a
+// moment with no worker out, and the win is checked first then; a stuck play too. The walks
+// left take seconds, so a play settled before half the tick limit ends in a win.
+bool Settled(GameSessionController& s, int ticks) {
+  const Core::BoardModel& board = s.Board();
+  return ticks < MaxTicks / 2 && board.CountUnreservedBlocks() == 0 && board.TotalPipeRemainingHp() == 0 &&
+         s.ActiveSelectionProp() == Core::PropType::None;
+}
+
 // The shared frame loop: a tap chance (at a person's pace), then one tick.
-PlayRecord Run(GameSessionController& session, const std::function<int(int tick, bool mayTap)>& choose) {
+PlayRecord Run(GameSessionController& session, const std::function<int(int tick, bool mayTap)>& choose,
+               PlayLength length = PlayLength::Whole) {
   PlayRecord rec;
   int idle = 0;
   float sinceTap = PersonTapInterval;
@@ -113,6 +125,10 @@ PlayRecord Run(GameSessionController& session, const std::function<int(int tick,
     session.Tick(Playthrough::FrameTime);
     ++rec.Ticks;
     if (session.Status() != SessionStatus::Playing) break;
+    if (length == PlayLength::UntilSettled && Settled(session, rec.Ticks)) {
+      rec.Outcome = PlayOutcome::Won;
+      return rec;
+    }
     idle = (!tapped && NothingGoingOn(session)) ? idle + 1 : 0;
     if (idle >= IdleTicksLimit) {
       rec.Outcome = PlayOutcome::Stuck;
@@ -125,11 +141,11 @@ PlayRecord Run(GameSessionController& session, const std::function<int(int tick,
 
 }  // namespace
 
-PlayRecord PlayPolicy(GameSessionController& session, const Policy& policy) {
-  return Run(session, [&](int, bool mayTap) { return mayTap ? policy(session) : -1; });
+PlayRecord PlayPolicy(GameSessionController& session, const Policy& policy, PlayLength length) {
+  return Run(session, [&](int, bool mayTap) { return mayTap ? policy(session) : -1; }, length);
 }
 
-PlayRecord ReplayTaps(GameSessionController& session, const std::vector<Tap>& taps) {
+PlayRecord ReplayTaps(GameSessionController& session, const std::vector<Tap>& taps, PlayLength length) {
   // The same units in the same order, each tapped at its own tick or, when the tray does not
   // take it then, as soon after as it does.
   std::size_t next = 0;
@@ -142,7 +158,7 @@ PlayRecord ReplayTaps(GameSessionController& session, const std::vector<Tap>& ta
       }
     }
     return -1;
-  });
+  }, length);
 }
 
 int GreedyChoice(GameSessionController& session, bool digWhenStill) {
@@ -251,26 +267,28 @@ PlayRecord InSession(const Core::ZipLevelStore& store, int seed, const StartFn& 
 
 }  // namespace
 
-PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start, bool digWhenStill) {
+PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start, bool digWhenStill,
+                      PlayLength length) {
   return InSession(store, seed, start, [&](GameSessionController& s) {
-    return PlayPolicy(s, [&](GameSessionController& g) { return GreedyChoice(g, digWhenStill); });
+    return PlayPolicy(s, [&](GameSessionController& g) { return GreedyChoice(g, digWhenStill); }, length);
   });
 }
 
-PlayRecord PlayPlanner(const Core::ZipLevelStore& store, int seed, const StartFn& start, const PlannerKnobs& knobs) {
+PlayRecord PlayPlanner(const Core::ZipLevelStore& store, int seed, const StartFn& start, const PlannerKnobs& knobs,
+                       PlayLength length) {
   return InSession(store, seed, start, [&](GameSessionController& s) {
-    return PlayPolicy(s, [&](GameSessionController& g) { return PlannerChoice(g, knobs); });
+    return PlayPolicy(s, [&](GameSessionController& g) { return PlannerChoice(g, knobs); }, length);
   });
 }
 
-PlayRecord PlayRandom(const Core::ZipLevelStore& store, int seed, const StartFn& start) {
+PlayRecord PlayRandom(const Core::ZipLevelStore& store, int seed, const StartFn& start, PlayLength length) {
   return InSession(store, seed, start, [&](GameSessionController& s) {
     std::mt19937 rng(static_cast<std::uint32_t>(seed) * 2654435761u);
     return PlayPolicy(s, [&](GameSessionController& g) {
       const std::vector<int> ids = Playthrough::RandomPlayer::AcceptedFrontUnits(g);
       if (ids.empty()) return -1;
       return ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(rng)];
-    });
+    }, length);
   });
 }
 
@@ -281,7 +299,7 @@ PlannerChoiceResult ChoosePlannerKnobs(const Core::ZipLevelStore& store, const S
   for (const PlannerKnobs& knobs : AllPlannerKnobs()) {
     int wins = 0;
     for (int k = 0; k < samples; ++k) {
-      wins += PlayPlanner(store, PlannerOwnSeedBase + k, start, knobs).Won() ? 1 : 0;
+      wins += PlayPlanner(store, PlannerOwnSeedBase + k, start, knobs, PlayLength::UntilSettled).Won() ? 1 : 0;
       if (wins + (samples - 1 - k) <= best.SampleWins) break;  // cannot beat the best any more
     }
     if (wins > best.SampleWins) best = {knobs, wins, samples};
@@ -309,7 +327,7 @@ double ShareOfTapsStillLosable(const Core::ZipLevelStore& store, int seed, const
           const std::vector<int> ids = Playthrough::RandomPlayer::AcceptedFrontUnits(s);
           if (ids.empty()) return -1;
           return ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(rng)];
-        });
+        }, PlayLength::UntilSettled);
       });
       lost = !r.Won();
     }
