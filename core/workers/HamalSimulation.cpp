@@ -58,6 +58,9 @@ void HamalSimulation::ConfigureGeometry(const BoardTransform& boardTransform, Fl
                                         const std::vector<Float2>* carriageDropPositions,
                                         const std::vector<Float2>* carriageInteriorPositions,
                                         Float2 bridgeSouthWorld, Float2 bridgeNorthWorld) {
+  // The plans walk to the carriage points held now.
+  SyncWorkers();
+  DropPlainFramePlans();
   _boardTransform = boardTransform;
   _boardAreaOriginInWorld = boardAreaOriginInWorld;
   OverwritePrefix(_slotWorldPositions, slotWorldPositions);
@@ -95,6 +98,127 @@ void HamalSimulation::TryApplyPostExitSpeedBoost() {
   if (!warehouseEmptied && !everythingClaimed) return;
   _postExitSpeedBoostApplied = true;
   if (OnPostExitSpeedBoostApplied) OnPostExitSpeedBoostApplied();
+}
+
+void HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) const {
+  // At most this many frames are planned at once; a worker that never arrives plans again.
+  constexpr int MaxPlainFrames = 1 << 16;
+  w._wakeFrame = _frame + 1;
+  int k = 0;
+  switch (w.Phase) {
+    case WorkerPhase::MovingToTarget:
+    case WorkerPhase::MovingToTrain: {
+      // The frames that only add to the progress along the current segment, as
+      // AdvanceAlongPath's first pass would find them.
+      const float moveDist = w.Phase == WorkerPhase::MovingToTarget ? f.ToTarget : f.ToTrain;
+      const int last = static_cast<int>(w.PathPoints.size()) - 1;
+      if (!(moveDist > 0.0f) || last < 1 || w.PathSegmentIndex >= last) return;
+      const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
+      const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
+      const Float2 d = b - a;
+      const float len = d.Length();
+      if (len <= 0.001f) return;
+      const float step = moveDist / len;
+      float progress = w.PathSegmentProgress;
+      while (k < MaxPlainFrames) {
+        const float rest = len * (1.0f - progress);
+        if (moveDist >= rest) break;
+        progress += step;
+        ++k;
+      }
+      w._deferredStep = step;
+      w._deferredEnd = w.PathPoints.back();
+      break;
+    }
+    case WorkerPhase::Lifting: {
+      float elapsed = w.PhaseElapsed;
+      while (k < MaxPlainFrames) {
+        const float next = elapsed + f.Scaled;
+        if (!(next < w.PhaseDuration)) break;
+        elapsed = next;
+        ++k;
+      }
+      break;
+    }
+    case WorkerPhase::EnteringTrain: {
+      float elapsed = w.PhaseElapsed;
+      while (k < MaxPlainFrames) {
+        const float next = elapsed + f.Scaled;
+        const float b = std::clamp(next / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
+        if (!(b < 1.0f)) break;
+        elapsed = next;
+        ++k;
+      }
+      break;
+    }
+    case WorkerPhase::Done:
+      break;
+  }
+  w._wakeFrame = _frame + 1 + static_cast<std::uint64_t>(k);
+}
+
+void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFrame) const {
+  if (upToFrame <= w._syncedFrame) return;
+  const std::uint64_t n = upToFrame - w._syncedFrame;
+  w._syncedFrame = upToFrame;
+  const FrameAmounts& f = _plannedAmounts;
+  for (std::uint64_t i = 0; i < n; ++i) w.AnimTime += f.Scaled;
+  switch (w.Phase) {
+    case WorkerPhase::MovingToTarget:
+    case WorkerPhase::MovingToTrain: {
+      if (w.Phase == WorkerPhase::MovingToTrain) w.PathPoints.back() = w._deferredEnd;
+      const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
+      const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
+      const Float2 d = b - a;
+      if (!w._walkKnown || std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(w._walkDelta)) {
+        w._walkDelta = d;
+        w._walkLength = d.Length();
+        w._walkDirection = w._walkLength <= 0.001f ? 0 : FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
+        w._walkKnown = true;
+      }
+      for (std::uint64_t i = 0; i < n; ++i) w.PathSegmentProgress += w._deferredStep;
+      w.FacingDir = d;
+      w.DirectionIndex = w._walkDirection;
+      w.Position = a + d * w.PathSegmentProgress;
+      break;
+    }
+    case WorkerPhase::Lifting:
+      for (std::uint64_t i = 0; i < n; ++i) w.PhaseElapsed += f.Scaled;
+      break;
+    case WorkerPhase::EnteringTrain: {
+      for (std::uint64_t i = 0; i < n; ++i) w.PhaseElapsed += f.Scaled;
+      // What the last of those frames left, as UpdateEnteringTrain sets it.
+      const float b = std::clamp(w.PhaseElapsed / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
+      w.ThrowProgress = b;
+      w.Position = w.EnterStartPos;
+      w.Scale = _art.AntBodyScale;
+      const Float2 s = w.EnterStartPos;
+      const Float2 e = w.EnterEndPos;
+      const float h = w.PeakJumpOffsetY;
+      const float startY = s.Y + 26.0f;
+      w.CarriedWorldPos.X = s.X + b * (e.X - s.X);
+      w.CarriedWorldPos.Y = startY + b * (e.Y - startY) + 4.0f * h * b * (1.0f - b);
+      break;
+    }
+    case WorkerPhase::Done:
+      break;
+  }
+}
+
+void HamalSimulation::SyncWorkers() const {
+  for (const auto& w : _workers) ApplyPlainFrames(*w, AppliedFrameOf(*w));
+}
+
+void HamalSimulation::DropPlainFramePlans() {
+  for (const auto& w : _workers) w->_wakeFrame = 0;
+}
+
+void HamalSimulation::ReplanWalksToTrain() {
+  for (const auto& w : _workers) {
+    if (w->Phase != WorkerPhase::MovingToTrain) continue;
+    ApplyPlainFrames(*w, AppliedFrameOf(*w));
+    w->_wakeFrame = std::min(w->_wakeFrame, AppliedFrameOf(*w) + 1);
+  }
 }
 
 inline bool HamalSimulation::AdvanceAlongPath(WorkerInstance& w, float moveDist) {
@@ -239,13 +363,36 @@ void HamalSimulation::Step(float dt) {
   f.Scaled = dt * m;
   f.ToTarget = _art.AntMoveSpeed * m * dt;
   f.ToTrain = _art.AntMoveSpeed * _art.AntExitSpeedMultiplier * m * dt;
+  auto bits = [](const FrameAmounts& a) {
+    return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(a.Scaled), std::bit_cast<std::uint32_t>(a.ToTarget),
+                                        std::bit_cast<std::uint32_t>(a.ToTrain)};
+  };
+  if (bits(f) != bits(_plannedAmounts)) {
+    // Other amounts (the speed changed): what was planned is applied with the old ones.
+    SyncWorkers();
+    DropPlainFramePlans();
+    _plannedAmounts = f;
+  }
+  ++_frame;
   // Newest first; a worker that reached Done leaves at once. Only a phase change can run a
   // handler, so the list is looked at again only after one.
   int count = static_cast<int>(_workers.size());
   for (int i = count - 1; i >= 0; --i) {
     if (i >= count) continue;  // a handler shortened the list
+    if (_trains.CurrentCarriageIndex() != _plannedCarriage) {
+      ReplanWalksToTrain();
+      _plannedCarriage = _trains.CurrentCarriageIndex();
+    }
     WorkerInstance* w = _workers[static_cast<size_t>(i)].get();
-    if (!UpdateWorker(*w, f)) continue;
+    w->_visitedFrame = _frame;
+    if (w->_wakeFrame > _frame) continue;
+    ApplyPlainFrames(*w, _frame - 1);
+    w->_syncedFrame = _frame;
+    if (!UpdateWorker(*w, f)) {
+      if (!StepEveryFrame) PlanPlainFrames(*w, f);
+      continue;
+    }
+    w->_wakeFrame = 0;
     count = static_cast<int>(_workers.size());
     if (i < count && _workers[static_cast<size_t>(i)].get() == w && w->Phase == WorkerPhase::Done) {
       _workers.erase(_workers.begin() + i);
@@ -276,6 +423,10 @@ void HamalSimulation::SpawnWorkerForTarget(int slotIndex, int unitId, int color,
     w->DirectionIndex = FacingTurnCore::DirectionIndexFromDelta(w->FacingDir.X, w->FacingDir.Y);
   }
   w->PathPoints = std::move(route);
+  // Its first frame is the one the step is about to run.
+  w->_syncedFrame = _frame;
+  w->_visitedFrame = _frame;
+  w->_wakeFrame = 0;
   _workers.push_back(std::move(w));
   if (OnWorkerSpawned) OnWorkerSpawned(*_workers.back());
 }
