@@ -376,12 +376,17 @@ void HamalSimulation::Step(float dt) {
   ++_frame;
   // Newest first; a worker that reached Done leaves at once. Only a phase change can run a
   // handler, so the list is looked at again only after one.
+  // The carriage changes only between frames or in a phase change (a delivery, a handler).
+  bool carriageMayHaveChanged = true;
   int count = static_cast<int>(_workers.size());
   for (int i = count - 1; i >= 0; --i) {
     if (i >= count) continue;  // a handler shortened the list
-    if (_trains.CurrentCarriageIndex() != _plannedCarriage) {
-      ReplanWalksToTrain();
-      _plannedCarriage = _trains.CurrentCarriageIndex();
+    if (carriageMayHaveChanged) {
+      if (_trains.CurrentCarriageIndex() != _plannedCarriage) {
+        ReplanWalksToTrain();
+        _plannedCarriage = _trains.CurrentCarriageIndex();
+      }
+      carriageMayHaveChanged = false;
     }
     WorkerInstance* w = _workers[static_cast<size_t>(i)].get();
     w->_visitedFrame = _frame;
@@ -393,6 +398,7 @@ void HamalSimulation::Step(float dt) {
       continue;
     }
     w->_wakeFrame = 0;
+    carriageMayHaveChanged = true;
     count = static_cast<int>(_workers.size());
     if (i < count && _workers[static_cast<size_t>(i)].get() == w && w->Phase == WorkerPhase::Done) {
       _workers.erase(_workers.begin() + i);
