@@ -88,6 +88,7 @@ void HamalSimulation::ResetForLevel(int randomAlgorithm) {
   _postExitSpeedBoostApplied = false;
   RandomAlgorithm = std::clamp(randomAlgorithm, 0, 2);
   _workers.clear();
+  _wakeFrames.clear();
   _slotCooldowns.fill(0.0f);
 }
 
@@ -100,10 +101,10 @@ void HamalSimulation::TryApplyPostExitSpeedBoost() {
   if (OnPostExitSpeedBoostApplied) OnPostExitSpeedBoostApplied();
 }
 
-void HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) const {
+std::uint64_t HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) const {
   // At most this many frames are planned at once; a worker that never arrives plans again.
   constexpr int MaxPlainFrames = 1 << 16;
-  w._wakeFrame = _frame + 1;
+  const std::uint64_t next = _frame + 1;
   int k = 0;
   switch (w.Phase) {
     case WorkerPhase::MovingToTarget:
@@ -112,12 +113,12 @@ void HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) 
       // AdvanceAlongPath's first pass would find them.
       const float moveDist = w.Phase == WorkerPhase::MovingToTarget ? f.ToTarget : f.ToTrain;
       const int last = static_cast<int>(w.PathPoints.size()) - 1;
-      if (!(moveDist > 0.0f) || last < 1 || w.PathSegmentIndex >= last) return;
+      if (!(moveDist > 0.0f) || last < 1 || w.PathSegmentIndex >= last) return next;
       const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
       const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
       const Float2 d = b - a;
       const float len = d.Length();
-      if (len <= 0.001f) return;
+      if (len <= 0.001f) return next;
       const float step = moveDist / len;
       float progress = w.PathSegmentProgress;
       while (k < MaxPlainFrames) {
@@ -154,7 +155,7 @@ void HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) 
     case WorkerPhase::Done:
       break;
   }
-  w._wakeFrame = _frame + 1 + static_cast<std::uint64_t>(k);
+  return next + static_cast<std::uint64_t>(k);
 }
 
 void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFrame) const {
@@ -206,18 +207,16 @@ void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFram
 }
 
 void HamalSimulation::SyncWorkers() const {
-  for (const auto& w : _workers) ApplyPlainFrames(*w, AppliedFrameOf(*w));
+  for (std::size_t i = 0; i < _workers.size(); ++i) ApplyPlainFrames(*_workers[i], AppliedFrameOf(i));
 }
 
-void HamalSimulation::DropPlainFramePlans() {
-  for (const auto& w : _workers) w->_wakeFrame = 0;
-}
+void HamalSimulation::DropPlainFramePlans() { std::fill(_wakeFrames.begin(), _wakeFrames.end(), 0); }
 
 void HamalSimulation::ReplanWalksToTrain() {
-  for (const auto& w : _workers) {
-    if (w->Phase != WorkerPhase::MovingToTrain) continue;
-    ApplyPlainFrames(*w, AppliedFrameOf(*w));
-    w->_wakeFrame = std::min(w->_wakeFrame, AppliedFrameOf(*w) + 1);
+  for (std::size_t i = 0; i < _workers.size(); ++i) {
+    if (_workers[i]->Phase != WorkerPhase::MovingToTrain) continue;
+    ApplyPlainFrames(*_workers[i], AppliedFrameOf(i));
+    _wakeFrames[i] = std::min(_wakeFrames[i], AppliedFrameOf(i) + 1);
   }
 }
 
@@ -381,6 +380,7 @@ void HamalSimulation::Step(float dt) {
   int count = static_cast<int>(_workers.size());
   for (int i = count - 1; i >= 0; --i) {
     if (i >= count) continue;  // a handler shortened the list
+    _passedFrom = i + 1;
     if (carriageMayHaveChanged) {
       if (_trains.CurrentCarriageIndex() != _plannedCarriage) {
         ReplanWalksToTrain();
@@ -388,23 +388,27 @@ void HamalSimulation::Step(float dt) {
       }
       carriageMayHaveChanged = false;
     }
-    WorkerInstance* w = _workers[static_cast<size_t>(i)].get();
-    w->_visitedFrame = _frame;
-    if (w->_wakeFrame > _frame) continue;
+    const size_t si = static_cast<size_t>(i);
+    if (_wakeFrames[si] > _frame) continue;
+    WorkerInstance* w = _workers[si].get();
     ApplyPlainFrames(*w, _frame - 1);
     w->_syncedFrame = _frame;
+    _passedFrom = i;
     if (!UpdateWorker(*w, f)) {
-      if (!StepEveryFrame) PlanPlainFrames(*w, f);
+      _wakeFrames[si] = StepEveryFrame ? 0 : PlanPlainFrames(*w, f);
       continue;
     }
-    w->_wakeFrame = 0;
     carriageMayHaveChanged = true;
     count = static_cast<int>(_workers.size());
-    if (i < count && _workers[static_cast<size_t>(i)].get() == w && w->Phase == WorkerPhase::Done) {
+    // Looked up again: a handler may have changed the list.
+    if (i < count && _workers[si].get() == w) _wakeFrames[si] = 0;
+    if (i < count && _workers[si].get() == w && w->Phase == WorkerPhase::Done) {
       _workers.erase(_workers.begin() + i);
+      _wakeFrames.erase(_wakeFrames.begin() + i);
       --count;
     }
   }
+  _passedFrom = -1;
 
   TryApplyPostExitSpeedBoost();
 }
@@ -431,9 +435,8 @@ void HamalSimulation::SpawnWorkerForTarget(int slotIndex, int unitId, int color,
   w->PathPoints = std::move(route);
   // Its first frame is the one the step is about to run.
   w->_syncedFrame = _frame;
-  w->_visitedFrame = _frame;
-  w->_wakeFrame = 0;
   _workers.push_back(std::move(w));
+  _wakeFrames.push_back(0);
   if (OnWorkerSpawned) OnWorkerSpawned(*_workers.back());
 }
 
@@ -550,6 +553,7 @@ void HamalSimulation::CancelWorkersForColor(int color) {
     // Still walking out: its block stays on the board. Later phases carry a block that is lost.
     if (w.Phase == WorkerPhase::MovingToTarget) _board.UnreserveCell(w.TargetCoord, 1);
     _workers.erase(_workers.begin() + i);
+    _wakeFrames.erase(_wakeFrames.begin() + i);
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -91,11 +92,12 @@ class HamalSimulation {
   // amounts and the carriage stay as they are, and skips the worker until then; the skipped
   // frames are applied, with the same arithmetic in the same order, before the worker's next
   // full frame or whenever anyone looks at the workers.
-  void PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) const;
+  // Answers the next frame the worker must run in full.
+  std::uint64_t PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) const;
   void ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFrame) const;
-  // The frame the worker stands at: the current one once the step has passed it.
-  std::uint64_t AppliedFrameOf(const WorkerInstance& w) const {
-    return w._visitedFrame == _frame ? _frame : _frame - 1;
+  // The frame the worker at index i stands at: the current one once the step has passed it.
+  std::uint64_t AppliedFrameOf(std::size_t i) const {
+    return _passedFrom < 0 || static_cast<std::ptrdiff_t>(i) >= _passedFrom ? _frame : _frame - 1;
   }
   void SyncWorkers() const;
   // Every plan dropped: each worker runs its next frame in full.
@@ -118,6 +120,10 @@ class HamalSimulation {
   TrainController& _trains;
   SeededRandom _rng;
   WorkerList _workers;
+  // Entry i: the next frame worker i must run in full (0: the next one it meets).
+  std::vector<std::uint64_t> _wakeFrames;
+  // While the step walks the list (newest first): the lowest index it has passed; -1 outside.
+  std::ptrdiff_t _passedFrom = -1;
   std::array<float, 8> _slotCooldowns{};
   BoardTransform _boardTransform{};
   Float2 _boardAreaOriginInWorld{};

@@ -48,12 +48,9 @@ class WorkerInstance {
   bool _walkKnown = false;
   // Frames the simulation knows to be plain (a walk along the same segment, a wait) are applied
   // when someone looks at the worker or when its next full frame comes, not one by one: the
-  // last frame applied, the last frame the step passed it, the next frame it must run in full,
-  // and for a walk the share of the segment each plain frame adds and the carriage point it
-  // walks to.
+  // last frame applied, and for a walk the share of the segment each plain frame adds and the
+  // carriage point it walks to.
   std::uint64_t _syncedFrame = 0;
-  std::uint64_t _visitedFrame = 0;
-  std::uint64_t _wakeFrame = 0;
   float _deferredStep = 0.0f;
   Float2 _deferredEnd{};
 };
