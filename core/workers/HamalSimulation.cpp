@@ -121,6 +121,17 @@ std::uint64_t HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmo
       if (len <= 0.001f) return next;
       const float step = moveDist / len;
       float progress = w.PathSegmentProgress;
+      // The rest falls as the progress grows (each rounding is monotonic), so once a frame
+      // completes the segment every later one would: a block of eight frames is plain when its
+      // last one is, and only the block that holds the end is looked at frame by frame.
+      constexpr int Block = 8;
+      while (k + Block <= MaxPlainFrames) {
+        float last = progress;
+        for (int j = 1; j < Block; ++j) last += step;
+        if (moveDist >= len * (1.0f - last)) break;
+        progress = last + step;
+        k += Block;
+      }
       while (k < MaxPlainFrames) {
         const float rest = len * (1.0f - progress);
         if (moveDist >= rest) break;
@@ -129,6 +140,9 @@ std::uint64_t HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmo
       }
       w._deferredStep = step;
       w._deferredEnd = w.PathPoints.back();
+      w._planFrame = _frame;
+      w._plannedFrames = static_cast<std::uint64_t>(k);
+      w._plannedProgress = progress;
       break;
     }
     case WorkerPhase::Lifting: {
@@ -161,6 +175,8 @@ std::uint64_t HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmo
 void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFrame) const {
   if (upToFrame <= w._syncedFrame) return;
   const std::uint64_t n = upToFrame - w._syncedFrame;
+  // The whole plan at once: its progress was added up when it was made.
+  const bool wholePlan = w._syncedFrame == w._planFrame && n == w._plannedFrames;
   w._syncedFrame = upToFrame;
   const FrameAmounts& f = _plannedAmounts;
   for (std::uint64_t i = 0; i < n; ++i) w.AnimTime += f.Scaled;
@@ -177,7 +193,11 @@ void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFram
         w._walkDirection = w._walkLength <= 0.001f ? 0 : FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
         w._walkKnown = true;
       }
-      for (std::uint64_t i = 0; i < n; ++i) w.PathSegmentProgress += w._deferredStep;
+      if (wholePlan) {
+        w.PathSegmentProgress = w._plannedProgress;
+      } else {
+        for (std::uint64_t i = 0; i < n; ++i) w.PathSegmentProgress += w._deferredStep;
+      }
       w.FacingDir = d;
       w.DirectionIndex = w._walkDirection;
       w.Position = a + d * w.PathSegmentProgress;

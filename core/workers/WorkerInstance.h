@@ -51,6 +51,10 @@ class WorkerInstance {
   // last frame applied, and for a walk the share of the segment each plain frame adds and the
   // carriage point it walks to.
   std::uint64_t _syncedFrame = 0;
+  // The walk planned at the end of frame _planFrame: its plain frames and the progress after all.
+  std::uint64_t _planFrame = 0;
+  std::uint64_t _plannedFrames = 0;
+  float _plannedProgress = 0.0f;
   float _deferredStep = 0.0f;
   Float2 _deferredEnd{};
 };
