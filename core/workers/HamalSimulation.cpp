@@ -398,18 +398,22 @@ void HamalSimulation::Step(float dt) {
   // The carriage changes only between frames or in a phase change (a delivery, a handler).
   bool carriageMayHaveChanged = true;
   int count = static_cast<int>(_workers.size());
+  const std::uint64_t frame = _frame;
   for (int i = count - 1; i >= 0; --i) {
     if (i >= count) continue;  // a handler shortened the list
-    _passedFrom = i + 1;
     if (carriageMayHaveChanged) {
       if (_trains.CurrentCarriageIndex() != _plannedCarriage) {
+        _passedFrom = i + 1;
         ReplanWalksToTrain();
         _plannedCarriage = _trains.CurrentCarriageIndex();
       }
       carriageMayHaveChanged = false;
     }
+    // Past the workers that have only plain frames now; nothing changes while they are skipped.
+    const std::uint64_t* wakes = _wakeFrames.data();
+    while (i >= 0 && wakes[i] > frame) --i;
+    if (i < 0) break;
     const size_t si = static_cast<size_t>(i);
-    if (_wakeFrames[si] > _frame) continue;
     WorkerInstance* w = _workers[si].get();
     ApplyPlainFrames(*w, _frame - 1);
     w->_syncedFrame = _frame;
