@@ -4,12 +4,14 @@
 // with the same seeds and nothing else (no thinking player, no grab pass, no level read twice).
 // Each repetition is one whole run; read the median of the repetitions.
 //
-// Measured (Release, a 15-core machine shared with other builds; medians of five): the checker's
-// whole run 2766 ms and 2839 ms in two sessions, the floor 2472 ms and 2849 ms (1032 plays,
-// 2.04 M ticks, all won). The checker as it was before the faster workers, tray and level store,
-// interleaved with today's on the same machine at the same time: 5.75 s against 2.88 s, 6.58 s
-// against 3.65 s, 6.64 s against 3.61 s (medians of seven, seven and five runs). Under callgrind
-// the whole run went from 43.8 G to 22.7 G instructions.
+// Measured (Release, a 15-core machine shared with other builds; medians of five): the
+// checker's whole run 3.95 s against the floor's 1.80 s in the same run (1032 plays of the floor,
+// 2.18 M ticks). The checker before its players counted only the colours they look at and before
+// the workers' plain frames were applied in one go, interleaved with today's on the same machine
+// at the same time: 5.5-8.8 s against 3.4-4.8 s (five pairs and two more). Under callgrind the
+// whole run went from 49.0 G to 21.6 G instructions, the output byte for byte the same; what is
+// left is the workers' step (78 %: target choice 19 %, the plain-frame planning and scan 29 %,
+// routes and lifts the rest) and the planning player's choices (17 %).
 //
 // With BRINDLEMOOR_BENCH_SHORT set (the smoke test under the sanitizers) the checker gets a bundle
 // of one small level and the floor plays each group's first level with one seed.

@@ -216,7 +216,9 @@ void BoardModel::SetColorBit(int x, int y, int color, bool on) {
   }
   std::uint64_t& word = cells->Bits[static_cast<std::size_t>(y) * _wordsPerRow + static_cast<std::size_t>(x) / 64];
   const std::uint64_t bit = std::uint64_t{1} << (static_cast<unsigned>(x) % 64);
-  word = on ? (word | bit) : (word & ~bit);
+  if (((word & bit) != 0) == on) return;
+  word ^= bit;
+  cells->Count += on ? 1 : -1;
 }
 
 bool BoardModel::IsSelectableBead(const BlockModel* b, bool allowReviveInvincible) {
@@ -245,6 +247,7 @@ bool BoardModel::ReserveCell(GridCoord c, bool allowReviveInvincible) {
   if (IsPipeObstacle(c) || IsMaskCoverObstacle(c)) return false;
   b->State = BlockState::Reserved;
   ++_reservedCount;
+  ++_reservations;
   IsDirty = true;
   return true;
 }
@@ -336,6 +339,9 @@ bool BoardModel::HasAnyCarriableForColor(int color) {
 
 int BoardModel::CountCarriableForColor(int color) {
   const FlowField& flow = GetFlowField();
+  const std::uint64_t version = _changeEpoch + _reservations;
+  for (const CarriableCount& c : _carriableCounts)
+    if (c.Version == version && c.Color == color) return c.Count;
   int n = 0;
   ForEachCellOfColor(color, [&](GridCoord c) {
     const std::size_t i = IndexOf(c.X, c.Y);
@@ -344,6 +350,8 @@ int BoardModel::CountCarriableForColor(int color) {
     if (!b->ReviveInvincible && (b->State == BlockState::Idle || b->State == BlockState::Interactive)) ++n;
     return true;
   });
+  _carriableCounts[_nextCarriableCount] = {color, n, version};
+  _nextCarriableCount = (_nextCarriableCount + 1) % _carriableCounts.size();
   return n;
 }
 

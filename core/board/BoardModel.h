@@ -94,6 +94,11 @@ class BoardModel {
   bool HasAnyCarriableForColor(int color);
   // How many blocks of the colour IsCarriableCell(cell, false) would accept.
   int CountCarriableForColor(int color);
+  // Live blocks of the colour anywhere on the board, reachable or not.
+  int CountBlocksOfColor(int color) const {
+    const ColorCells* cells = FindColorCells(color);
+    return cells == nullptr ? 0 : cells->Count;
+  }
   int WholeLevelCompletedPercent() const;
 
   // Removal chain, masks, keys and invincibility timers.
@@ -137,6 +142,7 @@ class BoardModel {
   // The cells of one colour's live blocks, one bit per cell, rows of _wordsPerRow words.
   struct ColorCells {
     int Color = 0;
+    int Count = 0;  // bits set
     std::vector<std::uint64_t> Bits;
   };
   const ColorCells* FindColorCells(int color) const {
@@ -226,6 +232,18 @@ class BoardModel {
   std::uint64_t _changeEpoch = 0;
   std::uint64_t _noCarriableEpoch = ~std::uint64_t{0};
   std::vector<int> _noCarriableColors;
+  // Reservations made, never reset. With the change epoch it covers everything that decides
+  // whether a block is carriable: the sum of the two moves whenever either does.
+  std::uint64_t _reservations = 0;
+  // The last counts of CountCarriableForColor, asked again every frame by the players while
+  // nothing changed; an entry holds while the sum above is what it was.
+  struct CarriableCount {
+    int Color = 0;
+    int Count = 0;
+    std::uint64_t Version = ~std::uint64_t{0};
+  };
+  std::array<CarriableCount, 8> _carriableCounts{};
+  std::size_t _nextCarriableCount = 0;
   std::size_t _wordsPerRow = 0;
   // Live blocks per column and per row, for the blocks' bounding box.
   std::vector<int> _colBlockCount;

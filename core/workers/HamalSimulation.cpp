@@ -58,6 +58,9 @@ void HamalSimulation::ConfigureGeometry(const BoardTransform& boardTransform, Fl
                                         const std::vector<Float2>* carriageDropPositions,
                                         const std::vector<Float2>* carriageInteriorPositions,
                                         Float2 bridgeSouthWorld, Float2 bridgeNorthWorld) {
+  // The plans walk to the carriage points held now.
+  SyncWorkers();
+  DropPlainFramePlans();
   _boardTransform = boardTransform;
   _boardAreaOriginInWorld = boardAreaOriginInWorld;
   OverwritePrefix(_slotWorldPositions, slotWorldPositions);
@@ -85,6 +88,7 @@ void HamalSimulation::ResetForLevel(int randomAlgorithm) {
   _postExitSpeedBoostApplied = false;
   RandomAlgorithm = std::clamp(randomAlgorithm, 0, 2);
   _workers.clear();
+  _wakeFrames.clear();
   _slotCooldowns.fill(0.0f);
 }
 
@@ -95,6 +99,145 @@ void HamalSimulation::TryApplyPostExitSpeedBoost() {
   if (!warehouseEmptied && !everythingClaimed) return;
   _postExitSpeedBoostApplied = true;
   if (OnPostExitSpeedBoostApplied) OnPostExitSpeedBoostApplied();
+}
+
+std::uint64_t HamalSimulation::PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) const {
+  // At most this many frames are planned at once; a worker that never arrives plans again.
+  constexpr int MaxPlainFrames = 1 << 16;
+  const std::uint64_t next = _frame + 1;
+  int k = 0;
+  switch (w.Phase) {
+    case WorkerPhase::MovingToTarget:
+    case WorkerPhase::MovingToTrain: {
+      // The frames that only add to the progress along the current segment, as
+      // AdvanceAlongPath's first pass would find them.
+      const float moveDist = w.Phase == WorkerPhase::MovingToTarget ? f.ToTarget : f.ToTrain;
+      const int last = static_cast<int>(w.PathPoints.size()) - 1;
+      if (!(moveDist > 0.0f) || last < 1 || w.PathSegmentIndex >= last) return next;
+      const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
+      const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
+      const Float2 d = b - a;
+      const float len = d.Length();
+      if (len <= 0.001f) return next;
+      const float step = moveDist / len;
+      float progress = w.PathSegmentProgress;
+      // The rest falls as the progress grows (each rounding is monotonic), so once a frame
+      // completes the segment every later one would: a block of eight frames is plain when its
+      // last one is, and only the block that holds the end is looked at frame by frame.
+      constexpr int Block = 8;
+      while (k + Block <= MaxPlainFrames) {
+        float last = progress;
+        for (int j = 1; j < Block; ++j) last += step;
+        if (moveDist >= len * (1.0f - last)) break;
+        progress = last + step;
+        k += Block;
+      }
+      while (k < MaxPlainFrames) {
+        const float rest = len * (1.0f - progress);
+        if (moveDist >= rest) break;
+        progress += step;
+        ++k;
+      }
+      w._deferredStep = step;
+      w._deferredEnd = w.PathPoints.back();
+      w._planFrame = _frame;
+      w._plannedFrames = static_cast<std::uint64_t>(k);
+      w._plannedProgress = progress;
+      break;
+    }
+    case WorkerPhase::Lifting: {
+      float elapsed = w.PhaseElapsed;
+      while (k < MaxPlainFrames) {
+        const float next = elapsed + f.Scaled;
+        if (!(next < w.PhaseDuration)) break;
+        elapsed = next;
+        ++k;
+      }
+      break;
+    }
+    case WorkerPhase::EnteringTrain: {
+      float elapsed = w.PhaseElapsed;
+      while (k < MaxPlainFrames) {
+        const float next = elapsed + f.Scaled;
+        const float b = std::clamp(next / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
+        if (!(b < 1.0f)) break;
+        elapsed = next;
+        ++k;
+      }
+      break;
+    }
+    case WorkerPhase::Done:
+      break;
+  }
+  return next + static_cast<std::uint64_t>(k);
+}
+
+void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFrame) const {
+  if (upToFrame <= w._syncedFrame) return;
+  const std::uint64_t n = upToFrame - w._syncedFrame;
+  // The whole plan at once: its progress was added up when it was made.
+  const bool wholePlan = w._syncedFrame == w._planFrame && n == w._plannedFrames;
+  w._syncedFrame = upToFrame;
+  const FrameAmounts& f = _plannedAmounts;
+  for (std::uint64_t i = 0; i < n; ++i) w.AnimTime += f.Scaled;
+  switch (w.Phase) {
+    case WorkerPhase::MovingToTarget:
+    case WorkerPhase::MovingToTrain: {
+      if (w.Phase == WorkerPhase::MovingToTrain) w.PathPoints.back() = w._deferredEnd;
+      const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
+      const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
+      const Float2 d = b - a;
+      if (!w._walkKnown || std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(w._walkDelta)) {
+        w._walkDelta = d;
+        w._walkLength = d.Length();
+        w._walkDirection = w._walkLength <= 0.001f ? 0 : FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
+        w._walkKnown = true;
+      }
+      if (wholePlan) {
+        w.PathSegmentProgress = w._plannedProgress;
+      } else {
+        for (std::uint64_t i = 0; i < n; ++i) w.PathSegmentProgress += w._deferredStep;
+      }
+      w.FacingDir = d;
+      w.DirectionIndex = w._walkDirection;
+      w.Position = a + d * w.PathSegmentProgress;
+      break;
+    }
+    case WorkerPhase::Lifting:
+      for (std::uint64_t i = 0; i < n; ++i) w.PhaseElapsed += f.Scaled;
+      break;
+    case WorkerPhase::EnteringTrain: {
+      for (std::uint64_t i = 0; i < n; ++i) w.PhaseElapsed += f.Scaled;
+      // What the last of those frames left, as UpdateEnteringTrain sets it.
+      const float b = std::clamp(w.PhaseElapsed / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
+      w.ThrowProgress = b;
+      w.Position = w.EnterStartPos;
+      w.Scale = _art.AntBodyScale;
+      const Float2 s = w.EnterStartPos;
+      const Float2 e = w.EnterEndPos;
+      const float h = w.PeakJumpOffsetY;
+      const float startY = s.Y + 26.0f;
+      w.CarriedWorldPos.X = s.X + b * (e.X - s.X);
+      w.CarriedWorldPos.Y = startY + b * (e.Y - startY) + 4.0f * h * b * (1.0f - b);
+      break;
+    }
+    case WorkerPhase::Done:
+      break;
+  }
+}
+
+void HamalSimulation::SyncWorkers() const {
+  for (std::size_t i = 0; i < _workers.size(); ++i) ApplyPlainFrames(*_workers[i], AppliedFrameOf(i));
+}
+
+void HamalSimulation::DropPlainFramePlans() { std::fill(_wakeFrames.begin(), _wakeFrames.end(), 0); }
+
+void HamalSimulation::ReplanWalksToTrain() {
+  for (std::size_t i = 0; i < _workers.size(); ++i) {
+    if (_workers[i]->Phase != WorkerPhase::MovingToTrain) continue;
+    ApplyPlainFrames(*_workers[i], AppliedFrameOf(i));
+    _wakeFrames[i] = std::min(_wakeFrames[i], AppliedFrameOf(i) + 1);
+  }
 }
 
 inline bool HamalSimulation::AdvanceAlongPath(WorkerInstance& w, float moveDist) {
@@ -239,19 +382,57 @@ void HamalSimulation::Step(float dt) {
   f.Scaled = dt * m;
   f.ToTarget = _art.AntMoveSpeed * m * dt;
   f.ToTrain = _art.AntMoveSpeed * _art.AntExitSpeedMultiplier * m * dt;
+  auto bits = [](const FrameAmounts& a) {
+    return std::array<std::uint32_t, 3>{std::bit_cast<std::uint32_t>(a.Scaled), std::bit_cast<std::uint32_t>(a.ToTarget),
+                                        std::bit_cast<std::uint32_t>(a.ToTrain)};
+  };
+  if (bits(f) != bits(_plannedAmounts)) {
+    // Other amounts (the speed changed): what was planned is applied with the old ones.
+    SyncWorkers();
+    DropPlainFramePlans();
+    _plannedAmounts = f;
+  }
+  ++_frame;
   // Newest first; a worker that reached Done leaves at once. Only a phase change can run a
   // handler, so the list is looked at again only after one.
+  // The carriage changes only between frames or in a phase change (a delivery, a handler).
+  bool carriageMayHaveChanged = true;
   int count = static_cast<int>(_workers.size());
+  const std::uint64_t frame = _frame;
   for (int i = count - 1; i >= 0; --i) {
     if (i >= count) continue;  // a handler shortened the list
-    WorkerInstance* w = _workers[static_cast<size_t>(i)].get();
-    if (!UpdateWorker(*w, f)) continue;
+    if (carriageMayHaveChanged) {
+      if (_trains.CurrentCarriageIndex() != _plannedCarriage) {
+        _passedFrom = i + 1;
+        ReplanWalksToTrain();
+        _plannedCarriage = _trains.CurrentCarriageIndex();
+      }
+      carriageMayHaveChanged = false;
+    }
+    // Past the workers that have only plain frames now; nothing changes while they are skipped.
+    const std::uint64_t* wakes = _wakeFrames.data();
+    while (i >= 0 && wakes[i] > frame) --i;
+    if (i < 0) break;
+    const size_t si = static_cast<size_t>(i);
+    WorkerInstance* w = _workers[si].get();
+    ApplyPlainFrames(*w, _frame - 1);
+    w->_syncedFrame = _frame;
+    _passedFrom = i;
+    if (!UpdateWorker(*w, f)) {
+      _wakeFrames[si] = StepEveryFrame ? 0 : PlanPlainFrames(*w, f);
+      continue;
+    }
+    carriageMayHaveChanged = true;
     count = static_cast<int>(_workers.size());
-    if (i < count && _workers[static_cast<size_t>(i)].get() == w && w->Phase == WorkerPhase::Done) {
+    // Looked up again: a handler may have changed the list.
+    if (i < count && _workers[si].get() == w) _wakeFrames[si] = 0;
+    if (i < count && _workers[si].get() == w && w->Phase == WorkerPhase::Done) {
       _workers.erase(_workers.begin() + i);
+      _wakeFrames.erase(_wakeFrames.begin() + i);
       --count;
     }
   }
+  _passedFrom = -1;
 
   TryApplyPostExitSpeedBoost();
 }
@@ -276,7 +457,10 @@ void HamalSimulation::SpawnWorkerForTarget(int slotIndex, int unitId, int color,
     w->DirectionIndex = FacingTurnCore::DirectionIndexFromDelta(w->FacingDir.X, w->FacingDir.Y);
   }
   w->PathPoints = std::move(route);
+  // Its first frame is the one the step is about to run.
+  w->_syncedFrame = _frame;
   _workers.push_back(std::move(w));
+  _wakeFrames.push_back(0);
   if (OnWorkerSpawned) OnWorkerSpawned(*_workers.back());
 }
 
@@ -393,6 +577,7 @@ void HamalSimulation::CancelWorkersForColor(int color) {
     // Still walking out: its block stays on the board. Later phases carry a block that is lost.
     if (w.Phase == WorkerPhase::MovingToTarget) _board.UnreserveCell(w.TargetCoord, 1);
     _workers.erase(_workers.begin() + i);
+    _wakeFrames.erase(_wakeFrames.begin() + i);
   }
 }
 

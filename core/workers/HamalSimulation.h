@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,11 +41,17 @@ class HamalSimulation {
   int RandomAlgorithm = 0;
   // The player's speed (1 or 2).
   float ManualSpeedMultiplier = 1.0f;
+  // Set, every worker runs every frame in full instead of having its plain frames applied in
+  // one go (the tests compare both).
+  bool StepEveryFrame = false;
 
   bool PostExitSpeedBoostApplied() const { return _postExitSpeedBoostApplied; }
   float EffectiveSpeedMultiplier() const;
-  // Oldest first.
-  const WorkerList& Workers() const { return _workers; }
+  // Oldest first, every worker up to date.
+  const WorkerList& Workers() const {
+    SyncWorkers();
+    return _workers;
+  }
   int ActiveWorkerCount() const { return static_cast<int>(_workers.size()); }
 
   std::function<void(const WorkerInstance&)> OnWorkerSpawned;
@@ -79,6 +87,23 @@ class HamalSimulation {
     float ToTrain = 0.0f;
   };
   bool UpdateWorker(WorkerInstance& w, const FrameAmounts& f);
+  // Plain frames: a worker's frames that only walk along one segment or wait are not stepped one
+  // by one. After a full frame the step works out how many plain frames follow while the frame
+  // amounts and the carriage stay as they are, and skips the worker until then; the skipped
+  // frames are applied, with the same arithmetic in the same order, before the worker's next
+  // full frame or whenever anyone looks at the workers.
+  // Answers the next frame the worker must run in full.
+  std::uint64_t PlanPlainFrames(WorkerInstance& w, const FrameAmounts& f) const;
+  void ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFrame) const;
+  // The frame the worker at index i stands at: the current one once the step has passed it.
+  std::uint64_t AppliedFrameOf(std::size_t i) const {
+    return _passedFrom < 0 || static_cast<std::ptrdiff_t>(i) >= _passedFrom ? _frame : _frame - 1;
+  }
+  void SyncWorkers() const;
+  // Every plan dropped: each worker runs its next frame in full.
+  void DropPlainFramePlans();
+  // The carriage changed: walks to the train are brought up to date and planned again.
+  void ReplanWalksToTrain();
   [[gnu::noinline]] void StartEnteringTrain(WorkerInstance& w, int carriageIndex, Float2 dropPoint, float lane);
   [[gnu::noinline]] bool UpdateEnteringTrain(WorkerInstance& w, float scaledDt);
   [[gnu::noinline]] void StartLifting(WorkerInstance& w);
@@ -95,6 +120,10 @@ class HamalSimulation {
   TrainController& _trains;
   SeededRandom _rng;
   WorkerList _workers;
+  // Entry i: the next frame worker i must run in full (0: the next one it meets).
+  std::vector<std::uint64_t> _wakeFrames;
+  // While the step walks the list (newest first): the lowest index it has passed; -1 outside.
+  std::ptrdiff_t _passedFrom = -1;
   std::array<float, 8> _slotCooldowns{};
   BoardTransform _boardTransform{};
   Float2 _boardAreaOriginInWorld{};
@@ -104,6 +133,11 @@ class HamalSimulation {
   Float2 _bridgeSouthWorld{173.0f, 772.0f};
   Float2 _bridgeNorthWorld{173.0f, 918.0f};
   int _nextWorkerId = 1;
+  // Steps taken (with dt > 0), the amounts the planned plain frames use and the carriage they
+  // walk to.
+  std::uint64_t _frame = 1;
+  FrameAmounts _plannedAmounts{};
+  int _plannedCarriage = -1;
   bool _postExitSpeedBoostApplied = false;
   // Handed weakly to the tray's compaction handler; gone with this object.
   std::shared_ptr<HamalSimulation*> _self = std::make_shared<HamalSimulation*>(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/values/Float2.h"
@@ -45,6 +46,17 @@ class WorkerInstance {
   float _walkLength = 0.0f;
   int _walkDirection = 0;
   bool _walkKnown = false;
+  // Frames the simulation knows to be plain (a walk along the same segment, a wait) are applied
+  // when someone looks at the worker or when its next full frame comes, not one by one: the
+  // last frame applied, and for a walk the share of the segment each plain frame adds and the
+  // carriage point it walks to.
+  std::uint64_t _syncedFrame = 0;
+  // The walk planned at the end of frame _planFrame: its plain frames and the progress after all.
+  std::uint64_t _planFrame = 0;
+  std::uint64_t _plannedFrames = 0;
+  float _plannedProgress = 0.0f;
+  float _deferredStep = 0.0f;
+  Float2 _deferredEnd{};
 };
 
 }  // namespace Brindlemoor::Core

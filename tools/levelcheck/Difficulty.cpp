@@ -137,8 +137,9 @@ std::vector<LevelDifficulty> MeasureDifficulty(const Core::ZipLevelStore& store,
     const Job job = jobs[j];
     const StartFn start = startOf(rows[job.Row]);
     try {
-      const bool randomWon = PlayRandom(store, job.Seed, start).Won();
-      const bool greedyWon = PlayGreedy(store, job.Seed, start, options.GreedyDigs).Won();
+      // Only the planning player's plays are reported beyond their outcome.
+      const bool randomWon = PlayRandom(store, job.Seed, start, PlayLength::UntilSettled).Won();
+      const bool greedyWon = PlayGreedy(store, job.Seed, start, options.GreedyDigs, PlayLength::UntilSettled).Won();
       PlayRecord planned = PlayPlanner(store, job.Seed, start, knobs[job.Row]);
       std::lock_guard<std::mutex> lock(mutex);
       LevelDifficulty& row = rows[job.Row];
@@ -167,7 +168,7 @@ std::vector<LevelDifficulty> MeasureDifficulty(const Core::ZipLevelStore& store,
         Playthrough::GeometryBinder binder(session);
         start(session);
         ++replays;
-        losses += ReplayTaps(session, play.Taps).Won() ? 0 : 1;
+        losses += ReplayTaps(session, play.Taps, PlayLength::UntilSettled).Won() ? 0 : 1;
       }
     }
     if (options.Depth && !wins[r].empty())

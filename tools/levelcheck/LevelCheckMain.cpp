@@ -72,7 +72,10 @@ LevelRuns PlaySeeds(const Core::ZipLevelStore& store, int groupId, int level, in
   }
   const LevelCheck::PlannerKnobs knobs = LevelCheck::ChoosePlannerKnobs(store, start).Knobs;
   for (int k = 0; k < seeds; ++k) {
-    LevelCheck::PlayRecord play = LevelCheck::PlayPlanner(store, Playthrough::FixedSeed + k, start, knobs);
+    // The row shows the first win (or the first play when none wins); after it only outcomes count.
+    const LevelCheck::PlayLength length =
+        runs.Wins > 0 ? LevelCheck::PlayLength::UntilSettled : LevelCheck::PlayLength::Whole;
+    LevelCheck::PlayRecord play = LevelCheck::PlayPlanner(store, Playthrough::FixedSeed + k, start, knobs, length);
     if (k == 0) runs.First = play;
     if (play.Won() && runs.Wins++ == 0) runs.FirstWin = play;
   }

@@ -1,7 +1,7 @@
 #include "Players.h"
 
 #include <algorithm>
-#include <map>
+#include <array>
 #include <random>
 
 namespace Brindlemoor::LevelCheck {
@@ -32,18 +32,39 @@ bool Fits(const Core::OpsModel& ops, const Core::WarehouseUnitModel& u) {
   return ops.IsLinkedGroupReady(u.LinkedGroupId, false) && free >= GroupSize(ops, u);
 }
 
-// Blocks a worker could reach now, by colour: what the board shows as within reach.
-std::map<int, int> ReachableByColor(Core::BoardModel& board) {
-  std::map<int, int> n;
-  for (const auto* b : board.ActiveBlocks())
-    if (board.IsCarriableCell(Core::GridCoord(b->X, b->Y), false)) ++n[b->Color];
-  return n;
+// A few colours' counts, each worked out the first time it is asked for: a decision looks at
+// the colours of the front units and of those behind them only.
+template <class Count>
+class ColorMemo {
+ public:
+  explicit ColorMemo(Count count) : _count(count) {}
+  int operator()(int color) {
+    for (std::size_t i = 0; i < _size; ++i)
+      if (_colors[i] == color) return _values[i];
+    const int n = _count(color);
+    if (_size < _colors.size()) {
+      _colors[_size] = color;
+      _values[_size] = n;
+      ++_size;
+    }
+    return n;
+  }
+
+ private:
+  Count _count;
+  std::array<int, 24> _colors{};
+  std::array<int, 24> _values{};
+  std::size_t _size = 0;
+};
+
+// Blocks of the colour a worker could reach now: what the board shows as within reach.
+auto ReachableOfColor(Core::BoardModel& board) {
+  return ColorMemo([&board](int color) { return board.CountCarriableForColor(color); });
 }
 
 // Blocks of the colour still to come: on the board (reachable or not) and in the pipes.
 int LeftOfColor(const Core::BoardModel& board, int color) {
-  int n = 0;
-  for (const auto* b : board.ActiveBlocks()) n += b->Color == color ? 1 : 0;
+  int n = board.CountBlocksOfColor(color);
   for (const auto& pipe : board.Pipes()) {
     if (!pipe->Alive) continue;
     for (std::size_t i = static_cast<std::size_t>(std::max(0, pipe->StageIndex)); i < pipe->Stages.size(); ++i)
@@ -52,13 +73,16 @@ int LeftOfColor(const Core::BoardModel& board, int color) {
   return n;
 }
 
-// Ammunition parked or walking to the tray, by colour.
-std::map<int, int> AimedByColor(const Core::OpsModel& ops) {
-  std::map<int, int> ammo;
-  for (const auto& [id, u] : ops.UnitsById())
-    if ((u.State == Core::PigState::InTray || u.State == Core::PigState::MovingToTray) && u.IsShooter())
-      ammo[u.Color] += std::max(0, u.RemainingAmmo);
-  return ammo;
+// Ammunition of the colour parked or walking to the tray.
+auto AimedOfColor(const Core::OpsModel& ops) {
+  return ColorMemo([&ops](int color) {
+    int ammo = 0;
+    for (const Core::WarehouseUnitModel* u : ops.Units())
+      if (u->Color == color && (u->State == Core::PigState::InTray || u->State == Core::PigState::MovingToTray) &&
+          u->IsShooter())
+        ammo += std::max(0, u->RemainingAmmo);
+    return ammo;
+  });
 }
 
 PlayOutcome OutcomeOf(GameSessionController& s) {
@@ -70,8 +94,20 @@ PlayOutcome OutcomeOf(GameSessionController& s) {
   return PlayOutcome::TimedOut;
 }
 
+// Whether the play can only be won from here, MaxTicks aside: every block left is reserved by
+// a worker walking to it (only a prop could call one back, and the players use none), the pipes
+// hold nothing that could refill the board, and a tap cannot touch the board. A loss needs a
+// moment with no worker out, and the win is checked first then; a stuck play too. The walks
+// left take seconds, so a play settled before half the tick limit ends in a win.
+bool Settled(GameSessionController& s, int ticks) {
+  const Core::BoardModel& board = s.Board();
+  return ticks < MaxTicks / 2 && board.CountUnreservedBlocks() == 0 && board.TotalPipeRemainingHp() == 0 &&
+         s.ActiveSelectionProp() == Core::PropType::None;
+}
+
 // The shared frame loop: a tap chance (at a person's pace), then one tick.
-PlayRecord Run(GameSessionController& session, const std::function<int(int tick, bool mayTap)>& choose) {
+PlayRecord Run(GameSessionController& session, const std::function<int(int tick, bool mayTap)>& choose,
+               PlayLength length = PlayLength::Whole) {
   PlayRecord rec;
   int idle = 0;
   float sinceTap = PersonTapInterval;
@@ -89,6 +125,10 @@ PlayRecord Run(GameSessionController& session, const std::function<int(int tick,
     session.Tick(Playthrough::FrameTime);
     ++rec.Ticks;
     if (session.Status() != SessionStatus::Playing) break;
+    if (length == PlayLength::UntilSettled && Settled(session, rec.Ticks)) {
+      rec.Outcome = PlayOutcome::Won;
+      return rec;
+    }
     idle = (!tapped && NothingGoingOn(session)) ? idle + 1 : 0;
     if (idle >= IdleTicksLimit) {
       rec.Outcome = PlayOutcome::Stuck;
@@ -101,11 +141,11 @@ PlayRecord Run(GameSessionController& session, const std::function<int(int tick,
 
 }  // namespace
 
-PlayRecord PlayPolicy(GameSessionController& session, const Policy& policy) {
-  return Run(session, [&](int, bool mayTap) { return mayTap ? policy(session) : -1; });
+PlayRecord PlayPolicy(GameSessionController& session, const Policy& policy, PlayLength length) {
+  return Run(session, [&](int, bool mayTap) { return mayTap ? policy(session) : -1; }, length);
 }
 
-PlayRecord ReplayTaps(GameSessionController& session, const std::vector<Tap>& taps) {
+PlayRecord ReplayTaps(GameSessionController& session, const std::vector<Tap>& taps, PlayLength length) {
   // The same units in the same order, each tapped at its own tick or, when the tray does not
   // take it then, as soon after as it does.
   std::size_t next = 0;
@@ -118,21 +158,20 @@ PlayRecord ReplayTaps(GameSessionController& session, const std::vector<Tap>& ta
       }
     }
     return -1;
-  });
+  }, length);
 }
 
 int GreedyChoice(GameSessionController& session, bool digWhenStill) {
   const Core::OpsModel& ops = session.Ops();
   if (ops.CountAvailableSlots() == 0) return -1;
   Core::BoardModel& board = session.Board();
-  const std::map<int, int> reach = ReachableByColor(board);
+  auto reach = ReachableOfColor(board);
   int best = -1, bestCount = 0;
   const std::vector<int> fronts = ops.GetFirstRowUnitIds();
   for (int id : fronts) {
     const auto* u = ops.GetUnit(id);
     if (u == nullptr || !u->IsShooter() || u->IsMystery || !Fits(ops, *u)) continue;
-    const auto it = reach.find(u->Color);
-    const int n = it == reach.end() ? 0 : it->second;
+    const int n = reach(u->Color);
     if (n > bestCount) best = id, bestCount = n;
   }
   if (best >= 0 || !digWhenStill || !NothingGoingOn(session)) return best;
@@ -162,14 +201,10 @@ int PlannerChoice(GameSessionController& session, const PlannerKnobs& knobs) {
   const int free = ops.CountAvailableSlots();
   if (free == 0) return -1;
   Core::BoardModel& board = session.Board();
-  const std::map<int, int> reach = ReachableByColor(board);
-  const std::map<int, int> aimed = AimedByColor(ops);
-  auto need = [&](int color) {
-    const auto r = reach.find(color);
-    const auto a = aimed.find(color);
-    return (r == reach.end() ? 0 : r->second) - (a == aimed.end() ? 0 : a->second);
-  };
-  auto reachable = [&](int color) { return reach.count(color) > 0; };
+  auto reach = ReachableOfColor(board);
+  auto aimed = AimedOfColor(ops);
+  auto need = [&](int color) { return reach(color) - aimed(color); };
+  auto reachable = [&](int color) { return reach(color) > 0; };
 
   struct Front {
     int Id;
@@ -232,26 +267,28 @@ PlayRecord InSession(const Core::ZipLevelStore& store, int seed, const StartFn& 
 
 }  // namespace
 
-PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start, bool digWhenStill) {
+PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start, bool digWhenStill,
+                      PlayLength length) {
   return InSession(store, seed, start, [&](GameSessionController& s) {
-    return PlayPolicy(s, [&](GameSessionController& g) { return GreedyChoice(g, digWhenStill); });
+    return PlayPolicy(s, [&](GameSessionController& g) { return GreedyChoice(g, digWhenStill); }, length);
   });
 }
 
-PlayRecord PlayPlanner(const Core::ZipLevelStore& store, int seed, const StartFn& start, const PlannerKnobs& knobs) {
+PlayRecord PlayPlanner(const Core::ZipLevelStore& store, int seed, const StartFn& start, const PlannerKnobs& knobs,
+                       PlayLength length) {
   return InSession(store, seed, start, [&](GameSessionController& s) {
-    return PlayPolicy(s, [&](GameSessionController& g) { return PlannerChoice(g, knobs); });
+    return PlayPolicy(s, [&](GameSessionController& g) { return PlannerChoice(g, knobs); }, length);
   });
 }
 
-PlayRecord PlayRandom(const Core::ZipLevelStore& store, int seed, const StartFn& start) {
+PlayRecord PlayRandom(const Core::ZipLevelStore& store, int seed, const StartFn& start, PlayLength length) {
   return InSession(store, seed, start, [&](GameSessionController& s) {
     std::mt19937 rng(static_cast<std::uint32_t>(seed) * 2654435761u);
     return PlayPolicy(s, [&](GameSessionController& g) {
       const std::vector<int> ids = Playthrough::RandomPlayer::AcceptedFrontUnits(g);
       if (ids.empty()) return -1;
       return ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(rng)];
-    });
+    }, length);
   });
 }
 
@@ -262,7 +299,7 @@ PlannerChoiceResult ChoosePlannerKnobs(const Core::ZipLevelStore& store, const S
   for (const PlannerKnobs& knobs : AllPlannerKnobs()) {
     int wins = 0;
     for (int k = 0; k < samples; ++k) {
-      wins += PlayPlanner(store, PlannerOwnSeedBase + k, start, knobs).Won() ? 1 : 0;
+      wins += PlayPlanner(store, PlannerOwnSeedBase + k, start, knobs, PlayLength::UntilSettled).Won() ? 1 : 0;
       if (wins + (samples - 1 - k) <= best.SampleWins) break;  // cannot beat the best any more
     }
     if (wins > best.SampleWins) best = {knobs, wins, samples};
@@ -290,7 +327,7 @@ double ShareOfTapsStillLosable(const Core::ZipLevelStore& store, int seed, const
           const std::vector<int> ids = Playthrough::RandomPlayer::AcceptedFrontUnits(s);
           if (ids.empty()) return -1;
           return ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(rng)];
-        });
+        }, PlayLength::UntilSettled);
       });
       lost = !r.Won();
     }

@@ -43,18 +43,26 @@ struct PlayRecord {
   bool Won() const { return Outcome == Playthrough::PlayOutcome::Won; }
 };
 
+// How much of a play is wanted. UntilSettled stops as soon as nothing can change the outcome
+// any more (every block left on the board is claimed by a worker on its way and the pipes are
+// empty: the workers then clear the board without another decision), so the record's outcome
+// is the whole play's but its ticks and taps are those up to there.
+enum class PlayLength { Whole, UntilSettled };
+
 // A decision rule: the unit to tap now, or -1 to wait.
 using Policy = std::function<int(Core::GameSessionController&)>;
 
 // Plays the session's current level to its end with one tap chance every PersonTapInterval.
 // Stuck: playing, nothing going on and the policy taps nothing for five seconds.
-PlayRecord PlayPolicy(Core::GameSessionController& session, const Policy& policy);
+PlayRecord PlayPolicy(Core::GameSessionController& session, const Policy& policy,
+                      PlayLength length = PlayLength::Whole);
 
 // Replays a recorded tap sequence: the same units in the same order, each at its own tick or,
 // when the tray does not take it then, as soon after as it does; then lets the level run out.
 // With the play's own seed it gives the same play; with other seeds it asks whether the
 // sequence wins whatever the workers do.
-PlayRecord ReplayTaps(Core::GameSessionController& session, const std::vector<Tap>& taps);
+PlayRecord ReplayTaps(Core::GameSessionController& session, const std::vector<Tap>& taps,
+                      PlayLength length = PlayLength::Whole);
 
 // With digWhenStill the greedy player also taps the first front whose colour has blocks left
 // when nothing at all goes on (a variant the report measures beside the rule itself).
@@ -70,9 +78,12 @@ std::vector<PlannerKnobs> AllPlannerKnobs();
 int PlannerChoice(Core::GameSessionController& session, const PlannerKnobs& knobs);
 
 // One play in a fresh session with the given worker seed.
-PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start, bool digWhenStill = false);
-PlayRecord PlayPlanner(const Core::ZipLevelStore& store, int seed, const StartFn& start, const PlannerKnobs& knobs);
-PlayRecord PlayRandom(const Core::ZipLevelStore& store, int seed, const StartFn& start);
+PlayRecord PlayGreedy(const Core::ZipLevelStore& store, int seed, const StartFn& start, bool digWhenStill = false,
+                      PlayLength length = PlayLength::Whole);
+PlayRecord PlayPlanner(const Core::ZipLevelStore& store, int seed, const StartFn& start, const PlannerKnobs& knobs,
+                       PlayLength length = PlayLength::Whole);
+PlayRecord PlayRandom(const Core::ZipLevelStore& store, int seed, const StartFn& start,
+                      PlayLength length = PlayLength::Whole);
 
 // The planning player's look at a level before it plays: every set of knobs played with
 // `samples` of its own seeds; the knobs that win most of them (the first such set on ties).

@@ -95,3 +95,74 @@ TEST(WorkerPlaythroughTest, UnconfiguredGeometryStillFinishesTheLevel) {
   const Outcome out = PlayThrough(world, 2, false);
   ExpectEverythingDelivered(world, out);
 }
+
+namespace {
+
+// Every public field of every worker, compared exactly.
+struct WorkerSnapshot {
+  int Id, Phase, Direction, Lift, Segment;
+  float X, Y, FacingX, FacingY, Anim, Elapsed, Progress, CarriedX, CarriedY, Throw, Scale;
+  std::vector<float> Path;
+  bool operator==(const WorkerSnapshot&) const = default;
+};
+
+std::vector<WorkerSnapshot> Snapshot(const HamalSimulation& sim) {
+  std::vector<WorkerSnapshot> all;
+  for (const auto& w : sim.Workers()) {
+    WorkerSnapshot s{w->WorkerId, static_cast<int>(w->Phase), w->DirectionIndex, w->LiftDirection,
+                     w->PathSegmentIndex, w->Position.X, w->Position.Y, w->FacingDir.X, w->FacingDir.Y,
+                     w->AnimTime, w->PhaseElapsed, w->PathSegmentProgress, w->CarriedWorldPos.X,
+                     w->CarriedWorldPos.Y, w->ThrowProgress, w->Scale, {}};
+    for (const Float2& p : w->PathPoints) s.Path.insert(s.Path.end(), {p.X, p.Y});
+    all.push_back(std::move(s));
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST(WorkerPlaythroughTest, PlainFramesAppliedInOneGoMatchEveryFrameInFull) {
+  // The step applies a worker's plain frames (walking on along a segment, waiting) only when
+  // someone looks or its next full frame comes. Against every frame run in full, looking every
+  // frame, every 23rd frame or only at the end must give the same workers, also across changes
+  // of speed mid-walk (the third unit parked late, so the boost waits) and of the carriage the
+  // carriers walk to (trains sized for three blocks a carriage, so the carriage changes every
+  // third delivery while others are on their way).
+  for (int seed : {3, 41}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::vector<std::vector<WorkerSnapshot>> reference;
+    std::vector<int> framesOf;
+    for (int look : {-1, 1, 23, 0}) {
+      SCOPED_TRACE(testing::Message() << "looking every " << look << " frames");
+      WorkerWorld world(seed);
+      world.Start(SmallLevel(), 0, true);
+      world.Sim->StepEveryFrame = look < 0;
+      world.Trains.Init(63, 0);
+      ASSERT_TRUE(world.Park(1));
+      ASSERT_TRUE(world.Park(2));
+      int frame = 0;
+      std::vector<int> carriages;
+      while ((world.Board.CountRemainingBlocks() > 0 || world.Sim->ActiveWorkerCount() > 0) && frame < 60 * 120) {
+        if (frame == 40) world.Sim->ManualSpeedMultiplier = 2.0f;
+        if (frame == 90) world.Sim->ManualSpeedMultiplier = 1.0f;
+        if (frame == 150) ASSERT_TRUE(world.Park(3));
+        if (carriages.empty() || carriages.back() != world.Trains.CurrentCarriageIndex())
+          carriages.push_back(world.Trains.CurrentCarriageIndex());
+        world.Sim->Step(FrameTime);
+        ++frame;
+        if (look < 0) {
+          reference.push_back(Snapshot(*world.Sim));
+        } else if (look > 0 && frame % look == 0) {
+          ASSERT_LE(static_cast<std::size_t>(frame), reference.size());
+          ASSERT_TRUE(Snapshot(*world.Sim) == reference[static_cast<std::size_t>(frame) - 1]) << "frame " << frame;
+        }
+      }
+      framesOf.push_back(frame);
+      EXPECT_EQ(world.Board.CountRemainingBlocks(), 0);
+      EXPECT_EQ(world.Sim->ActiveWorkerCount(), 0);
+      EXPECT_GE(carriages.size(), 5u);
+      EXPECT_TRUE(world.Sim->PostExitSpeedBoostApplied());
+    }
+    EXPECT_EQ(framesOf, std::vector<int>(4, framesOf.front()));
+  }
+}
