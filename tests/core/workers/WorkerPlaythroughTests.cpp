@@ -145,9 +145,12 @@ TEST(WorkerPlaythroughTest, PlainFramesAppliedInOneGoMatchEveryFrameInFull) {
       while ((world.Board.CountRemainingBlocks() > 0 || world.Sim->ActiveWorkerCount() > 0) && frame < 60 * 120) {
         if (frame == 40) world.Sim->ManualSpeedMultiplier = 2.0f;
         if (frame == 90) world.Sim->ManualSpeedMultiplier = 1.0f;
-        if (frame == 150) ASSERT_TRUE(world.Park(3));
-        if (carriages.empty() || carriages.back() != world.Trains.CurrentCarriageIndex())
+        if (frame == 150) {
+          ASSERT_TRUE(world.Park(3));
+        }
+        if (carriages.empty() || carriages.back() != world.Trains.CurrentCarriageIndex()) {
           carriages.push_back(world.Trains.CurrentCarriageIndex());
+        }
         world.Sim->Step(FrameTime);
         ++frame;
         if (look < 0) {
