@@ -70,6 +70,19 @@
 // picture, resizing sprites, text) and its present 1.5 ms. At 1080 the board atlas's decode
 // (2048x1296, 25 ms on its thread) and a 37 ms first draw.
 //
+// Measured 1 Jan 2027 on a quiet machine after the above, the renderer's textures in the
+// window's byte order (SDL's software renderer then blends them on its fast path) and uploaded
+// straight into its pictures, on the busiest shipped level (group 4 level 6, 120 workers out),
+// median of 3 (fastest frame and fastest floor in brackets):
+//   software      540: 3.64 ms, floor 0.91: 4.0x (3.57 / 0.89), 275 fps; 720: 5.08 / 3.12: 1.6x;
+//                 1080: 10.1 / 7.52: 1.4x, 99 fps
+//   Mesa synced   540: 6.81 / 2.81: 2.2x; 720: 10.1 / 4.93: 2.0x; 1080: 21.5 / 12.2: 1.8x
+//   start-up      540: 64.6 ms, bare 14.2 ms: 4.5x; 1080: 100 ms, bare 19.2 ms: 5.2x
+//   peak memory, software, 1080: 182 MB (85 MB after the first frame), bare 16 MB
+// Of a 540 frame's present, SDL's per-pixel alpha blend is about a third and the clear a tenth
+// (the floor's own clear costs as much); the rest is the tinted copies, the opaque background
+// copy and the stretched floor-sized pictures.
+//
 // Measured 31 Dec 2026, before the art sets: the board drawn from its picture (redrawn where blocks went, on 19 % of
 // the frames) against the board's mesh drawn every frame, the two builds run one after the other
 // at each size (BRINDLEMOOR_BENCH_SIZE), fastest of 3; the machine was very busy (load 20 to
