@@ -208,17 +208,7 @@ void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFram
       break;
     case WorkerPhase::EnteringTrain: {
       for (std::uint64_t i = 0; i < n; ++i) w.PhaseElapsed += f.Scaled;
-      // What the last of those frames left, as UpdateEnteringTrain sets it.
-      const float b = std::clamp(w.PhaseElapsed / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
-      w.ThrowProgress = b;
-      w.Position = w.EnterStartPos;
-      w.Scale = _art.AntBodyScale;
-      const Float2 s = w.EnterStartPos;
-      const Float2 e = w.EnterEndPos;
-      const float h = w.PeakJumpOffsetY;
-      const float startY = s.Y + 26.0f;
-      w.CarriedWorldPos.X = s.X + b * (e.X - s.X);
-      w.CarriedWorldPos.Y = startY + b * (e.Y - startY) + 4.0f * h * b * (1.0f - b);
+      PlaceEnteringTrain(w);  // what the last of those frames left
       break;
     }
     case WorkerPhase::Done:
@@ -327,8 +317,7 @@ void HamalSimulation::StartEnteringTrain(WorkerInstance& w, int c, Float2 p, flo
   w.AnimTime = 0.0f;
 }
 
-bool HamalSimulation::UpdateEnteringTrain(WorkerInstance& w, float scaledDt) {
-  w.PhaseElapsed += scaledDt;
+float HamalSimulation::PlaceEnteringTrain(WorkerInstance& w) const {
   const float b = std::clamp(w.PhaseElapsed / std::max(0.24f, w.PhaseDuration), 0.0f, 1.0f);
   w.ThrowProgress = b;
   w.Position = w.EnterStartPos;
@@ -339,7 +328,12 @@ bool HamalSimulation::UpdateEnteringTrain(WorkerInstance& w, float scaledDt) {
   const float startY = s.Y + 26.0f;
   w.CarriedWorldPos.X = s.X + b * (e.X - s.X);
   w.CarriedWorldPos.Y = startY + b * (e.Y - startY) + 4.0f * h * b * (1.0f - b);
-  if (b < 1.0f) return false;
+  return b;
+}
+
+bool HamalSimulation::UpdateEnteringTrain(WorkerInstance& w, float scaledDt) {
+  w.PhaseElapsed += scaledDt;
+  if (PlaceEnteringTrain(w) < 1.0f) return false;
   _trains.LoadOneBlock();
   if (OnWorkerEnteredTrain) OnWorkerEnteredTrain(w);
   w.Phase = WorkerPhase::Done;

@@ -106,6 +106,8 @@ class HamalSimulation {
   void ReplanWalksToTrain();
   [[gnu::noinline]] void StartEnteringTrain(WorkerInstance& w, int carriageIndex, Float2 dropPoint, float lane);
   [[gnu::noinline]] bool UpdateEnteringTrain(WorkerInstance& w, float scaledDt);
+  // The jump into the carriage at the worker's elapsed time; its progress, 1 once landed.
+  float PlaceEnteringTrain(WorkerInstance& w) const;
   [[gnu::noinline]] void StartLifting(WorkerInstance& w);
   [[gnu::noinline]] void StartCarrying(WorkerInstance& w);
   static bool AdvanceAlongPath(WorkerInstance& w, float moveDist);
