@@ -187,12 +187,7 @@ void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFram
       const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
       const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
       const Float2 d = b - a;
-      if (!w._walkKnown || std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(w._walkDelta)) {
-        w._walkDelta = d;
-        w._walkLength = d.Length();
-        w._walkDirection = w._walkLength <= 0.001f ? 0 : FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
-        w._walkKnown = true;
-      }
+      KnowSegment(w, d);
       if (wholePlan) {
         w.PathSegmentProgress = w._plannedProgress;
       } else {
@@ -213,6 +208,16 @@ void HamalSimulation::ApplyPlainFrames(WorkerInstance& w, std::uint64_t upToFram
     }
     case WorkerPhase::Done:
       break;
+  }
+}
+
+void HamalSimulation::KnowSegment(WorkerInstance& w, Float2 d) {
+  // Compared by bits: the length and the facing are functions of the delta's bits alone.
+  if (!w._walkKnown || std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(w._walkDelta)) {
+    w._walkDelta = d;
+    w._walkLength = d.Length();
+    w._walkDirection = w._walkLength <= 0.001f ? 0 : FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
+    w._walkKnown = true;
   }
 }
 
@@ -237,13 +242,7 @@ inline bool HamalSimulation::AdvanceAlongPath(WorkerInstance& w, float moveDist)
     const Float2 a = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex)];
     const Float2 b = w.PathPoints[static_cast<size_t>(w.PathSegmentIndex) + 1];
     const Float2 d = b - a;
-    // Compared by bits: the length and the facing are functions of the delta's bits alone.
-    if (!w._walkKnown || std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(w._walkDelta)) {
-      w._walkDelta = d;
-      w._walkLength = d.Length();
-      w._walkDirection = w._walkLength <= 0.001f ? 0 : FacingTurnCore::DirectionIndexFromDelta(d.X, d.Y);
-      w._walkKnown = true;
-    }
+    KnowSegment(w, d);
     const float len = w._walkLength;
     if (len <= 0.001f) {
       w.Position = b;

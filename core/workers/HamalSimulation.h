@@ -106,6 +106,8 @@ class HamalSimulation {
   void ReplanWalksToTrain();
   [[gnu::noinline]] void StartEnteringTrain(WorkerInstance& w, int carriageIndex, Float2 dropPoint, float lane);
   [[gnu::noinline]] bool UpdateEnteringTrain(WorkerInstance& w, float scaledDt);
+  // The current segment's length and facing, worked out again only when its delta changed.
+  static void KnowSegment(WorkerInstance& w, Float2 d);
   // The jump into the carriage at the worker's elapsed time; its progress, 1 once landed.
   float PlaceEnteringTrain(WorkerInstance& w) const;
   [[gnu::noinline]] void StartLifting(WorkerInstance& w);
