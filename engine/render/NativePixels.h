@@ -12,8 +12,9 @@ struct SDL_Texture;
 
 namespace Brindlemoor::Engine {
 
-// A static texture of w x h in the renderer's preferred order, blended and linearly filtered;
-// nullptr when the renderer refuses it.
+// A texture of w x h in that order, blended and linearly filtered (streaming on the software
+// renderer, so that an upload writes into it directly; static elsewhere); nullptr when the
+// renderer refuses it.
 SDL_Texture* CreateNativeTexture(SDL_Renderer* renderer, int w, int h);
 
 // Uploads w x h pixels of bytes R, G, B, A (rows packed tight) to a texture from
