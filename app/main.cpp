@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "app/ResourceRoot.h"
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/platform/BoundedFile.h"
 #include "engine/platform/EventInjector.h"
 #include "engine/platform/StartupTrace.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/shell/CommandLine.h"
 #include "presentation/shell/GameBootstrap.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/render/Texture.h"
 
 namespace Brindlemoor::Bench {

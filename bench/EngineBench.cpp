@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer2D.h"

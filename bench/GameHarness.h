@@ -17,14 +17,14 @@
 #include <system_error>
 
 #include "core/session/GameSessionController.h"
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/platform/EventInjector.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/shell/GameBootstrap.h"
 #include "presentation/views/TrayAndWarehouseView.h"
 #include "support/Playthrough.h"

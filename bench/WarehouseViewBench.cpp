@@ -26,10 +26,10 @@
 #include "core/values/LevelConfigData.h"
 #include "core/values/ZipLevelStore.h"
 #include "core/warehouse/OpsModel.h"
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/views/TrayAndWarehouseView.h"
 #include "support/LevelBundleBuilder.h"
 

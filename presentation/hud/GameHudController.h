@@ -16,9 +16,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "presentation/shell/AudioController.h"
-#include "presentation/shell/IHudHost.h"
-#include "presentation/shell/PlayfieldLayout.h"
+#include "presentation/services/AudioController.h"
+#include "presentation/services/IHudHost.h"
+#include "presentation/services/PlayfieldLayout.h"
 
 namespace Brindlemoor::Core {
 class GameSessionController;

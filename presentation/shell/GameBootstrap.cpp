@@ -13,7 +13,7 @@
 #include "core/values/Errors.h"
 #include "core/values/GamePalette.h"
 #include "engine/platform/KeyValueStore.h"
-#include "engine/platform/Resources.h"
+#include "engine/app/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/StartupTrace.h"
 #include "engine/platform/Time.h"
@@ -21,7 +21,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/EventSystem.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 
 namespace Brindlemoor::Presentation {
 

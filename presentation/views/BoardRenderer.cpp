@@ -13,7 +13,7 @@
 #include "core/session/GameSessionController.h"
 #include "core/values/GamePalette.h"
 #include "engine/platform/Time.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 
 namespace Brindlemoor::Presentation {
 

@@ -5,7 +5,7 @@
 #include "core/session/GameSessionController.h"
 #include "core/workers/TrainController.h"
 #include "engine/platform/Time.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 
 namespace Brindlemoor::Presentation {
 

@@ -9,7 +9,7 @@
 #include "core/warehouse/OpsModel.h"
 #include "core/warehouse/WarehouseUnitModel.h"
 #include "engine/platform/Time.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 
 namespace Brindlemoor::Presentation {
 

@@ -9,7 +9,7 @@
 #include "core/values/GamePalette.h"
 #include "core/workers/HamalSimulation.h"
 #include "core/workers/WorkerInstance.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 
 namespace Brindlemoor::Presentation {
 

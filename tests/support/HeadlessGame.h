@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/scene/GameObject.h"
 
 namespace Brindlemoor::Testing {

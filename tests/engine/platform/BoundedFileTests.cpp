@@ -2,7 +2,7 @@
 // named in one line; the settings store on top of it, and the resources.
 #include "engine/platform/BoundedFile.h"
 #include "engine/platform/KeyValueStore.h"
-#include "engine/platform/Resources.h"
+#include "engine/app/Resources.h"
 #include "engine/support/Headless.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // frame fits, the portrait column of a wider screen, and the state left at exit restored only
 // while it still fits a display.
 
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/WindowPlacement.h"

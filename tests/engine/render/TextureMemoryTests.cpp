@@ -3,7 +3,7 @@
 // and gets it back from the file when someone needs it; background decoding hands out the same
 // textures.
 
-#include "engine/platform/Resources.h"
+#include "engine/app/Resources.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TintBaker.h"

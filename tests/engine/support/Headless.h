@@ -2,7 +2,7 @@
 // A headless application for engine tests: dummy video and audio drivers, software renderer,
 // fixed 1/60 s step, a store and resources in a fresh temporary folder.
 
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 

@@ -9,10 +9,10 @@
 
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
-#include "engine/platform/Resources.h"
+#include "engine/app/Resources.h"
 #include "fuzz/targets/FuzzSupport.h"
 #include "fuzz/targets/ScratchRoot.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 
 namespace Brindlemoor::Fuzz {
 

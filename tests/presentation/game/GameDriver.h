@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/session/GameSessionController.h"
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/platform/EventInjector.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Screen.h"
@@ -23,7 +23,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/shell/GameBootstrap.h"
 #include "presentation/views/TrayAndWarehouseView.h"
 #include "support/HeadlessGame.h"

@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Text.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/shell/GameBootstrap.h"
 #include "presentation/hud/GameHudController.h"
 #include "support/HeadlessGame.h"

@@ -7,7 +7,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/Time.h"
 #include "engine/render/SpriteRenderer.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/shell/ShellTestScene.h"
 #include "support/LevelBundleBuilder.h"
 #include "support/Playthrough.h"

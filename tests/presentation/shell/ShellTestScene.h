@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/shell/GameBootstrap.h"
 #include "support/HeadlessGame.h"
 #include "support/ScratchFolder.h"

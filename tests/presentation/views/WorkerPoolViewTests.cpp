@@ -11,7 +11,7 @@
 #include "core/workers/HamalSimulation.h"
 #include "core/workers/WorkerInstance.h"
 #include "engine/render/Material.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 
 namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {

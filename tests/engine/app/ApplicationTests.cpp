@@ -1,4 +1,4 @@
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"

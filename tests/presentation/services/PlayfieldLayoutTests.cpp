@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "presentation/shell/PlayfieldLayout.h"
+#include "presentation/services/PlayfieldLayout.h"
 
 namespace Brindlemoor::Presentation {
 namespace {

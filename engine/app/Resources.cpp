@@ -1,4 +1,4 @@
-#include "engine/platform/Resources.h"
+#include "engine/app/Resources.h"
 
 #include "engine/platform/BoundedFile.h"
 #include "engine/platform/SdlThreads.h"

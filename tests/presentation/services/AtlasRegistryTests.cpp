@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Resources.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "engine/app/Resources.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/shell/TestPng.h"
 #include "support/ScratchFolder.h"
 

@@ -1,4 +1,4 @@
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
-#include "engine/platform/Resources.h"
+#include "engine/app/Resources.h"
 #include "engine/platform/StartupTrace.h"
 
 namespace Brindlemoor::Presentation {

@@ -1,4 +1,4 @@
-#include "presentation/shell/PlayfieldLayout.h"
+#include "presentation/services/PlayfieldLayout.h"
 
 #include <algorithm>
 

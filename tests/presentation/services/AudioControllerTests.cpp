@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/KeyValueStore.h"
-#include "engine/platform/Resources.h"
+#include "engine/app/Resources.h"
 #include "engine/platform/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "presentation/shell/AudioController.h"
+#include "presentation/services/AudioController.h"
 #include "support/ScratchFolder.h"
 
 namespace Brindlemoor::Presentation::Testing {

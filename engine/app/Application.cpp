@@ -1,4 +1,4 @@
-#include "engine/platform/Application.h"
+#include "engine/app/Application.h"
 
 #include "engine/platform/BoundedFile.h"
 
@@ -6,7 +6,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/LargePages.h"
-#include "engine/platform/Resources.h"
+#include "engine/app/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SdlThreads.h"
 #include "engine/platform/StartupTrace.h"
