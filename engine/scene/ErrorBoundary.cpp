@@ -1,6 +1,6 @@
 #include "engine/scene/ErrorBoundary.h"
 
-#include "engine/platform/BoundedFile.h"
+#include "engine/scene/Printable.h"
 #include "engine/scene/Scene.h"
 
 #include <cstdio>
