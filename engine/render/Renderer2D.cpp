@@ -2,17 +2,13 @@
 
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/CanvasLayer.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TintBaker.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 
 #include <SDL.h>
 
@@ -270,7 +266,7 @@ bool MapMesh(const View& view, MeshRenderer& mr, const GameObject::WorldTransfor
     if (m.Indices.empty() || !m.IsValid()) return false;
     const bool flat = mr.Material == nullptr || !mr.Material->MainTexture;
     tex = flat ? Texture::White().get() : mr.Material->MainTexture.get();
-    native = flat ? nullptr : tex->Native(renderer);  // untextured: see DrawImage
+    native = flat ? nullptr : tex->Native(renderer);  // untextured: a tinted white texture is the slow path
     if (!flat && native == nullptr) return false;
     const bool hasUv = !m.Uv.empty();
     const bool hasColor = !m.Colors.empty();
@@ -692,156 +688,45 @@ void DrawWorld(Scene& scene, SDL_Renderer* renderer, Batcher& b) {
     b.Flush();
 }
 
-// ---- UI ----
+// ---- Layers over the world ----
 
-struct UiContext {
-    SDL_Renderer* Renderer;
-    Batcher* B;
-    float Scale;   // screen pixels per canvas unit
-    float Height;  // screen height in pixels
-    float RefPpu;
+class BatchPainter final : public UiPainter {
+public:
+    BatchPainter(SDL_Renderer* renderer, Batcher& b, float scale, float height)
+        : _renderer(renderer), _b(b), _scale(scale), _height(height) {}
+
+    SDL_Renderer* Renderer() const override { return _renderer; }
+    float Scale() const override { return _scale; }
+    void Use(SDL_Texture* texture) override { _b.Use(texture, &g_stats.UiCalls); }
+    void AddRect(Rect rect, float u0, float v0, float u1, float v1, Color color, float texW, float texH) override {
+        // Whole pixels: the software renderer rounds each quad on its own, so neighbouring quads of a
+        // nine-slice with fractional edges would leave a seam between them.
+        const SDL_Color c = ToSdl(color);
+        const float x0 = std::round(rect.X * _scale), x1 = std::round(rect.XMax() * _scale);
+        const float yTop = std::round(_height - rect.YMax() * _scale);
+        const float yBottom = std::round(_height - rect.Y * _scale);
+        const Vertex q[4] = {{x0, yTop, c, u0, v0}, {x1, yTop, c, u1, v0}, {x1, yBottom, c, u1, v1}, {x0, yBottom, c, u0, v1}};
+        const int first = WholeTexels(u0, v0, u1, v1, texW, texH) ? 0 : 3;  // see WholeTexels
+        const std::uint32_t base = _b.Base();
+        for (int k = 0; k < 4; ++k) _b.Add(q[(first + k) % 4]);
+        _b.Quad(base);
+    }
+    void CountTextRenders(int count) override { g_stats.TextRenders += count; }
+
+private:
+    SDL_Renderer* _renderer;
+    Batcher& _b;
+    float _scale;   // screen pixels per layer unit
+    float _height;  // screen height in pixels
 };
 
-void AddRect(Batcher& b, const UiContext& ui, Rect canvasRect, float u0, float v0, float u1, float v1, SDL_Color c,
-             float texW, float texH) {
-    // Whole pixels: the software renderer rounds each quad on its own, so neighbouring quads of a
-    // nine-slice with fractional edges would leave a seam between them.
-    const float x0 = std::round(canvasRect.X * ui.Scale), x1 = std::round(canvasRect.XMax() * ui.Scale);
-    const float yTop = std::round(ui.Height - canvasRect.YMax() * ui.Scale);
-    const float yBottom = std::round(ui.Height - canvasRect.Y * ui.Scale);
-    const Vertex q[4] = {{x0, yTop, c, u0, v0}, {x1, yTop, c, u1, v0}, {x1, yBottom, c, u1, v1}, {x0, yBottom, c, u0, v1}};
-    const int first = WholeTexels(u0, v0, u1, v1, texW, texH) ? 0 : 3;  // see WholeTexels
-    const std::uint32_t base = b.Base();
-    for (int k = 0; k < 4; ++k) b.Add(q[(first + k) % 4]);
-    b.Quad(base);
-}
-
-// A pressed button's graphic is drawn darker while the press lasts.
-constexpr float PressedTint = 0.78f;
-
-bool ShownPressed(const Image& img) {
-    const Button* b = img.Owner()->GetComponentInParent<Button>();
-    if (b == nullptr || !b->IsPressed()) return false;
-    const Image* target = b->TargetGraphic != nullptr ? b->TargetGraphic : b->Owner()->GetComponent<Image>();
-    return target == &img;
-}
-
-void DrawImage(const UiContext& ui, const Image& img, const RectTransform& rt) {
-    const Rect r = rt.CanvasRect();
-    const auto quads = img.BuildQuads(r, ui.RefPpu);
-    if (quads.empty()) return;
-    const bool flat = img.Sprite == nullptr || !img.Sprite->Texture;
-    // Flat colour goes untextured: a tinted white texture is the software renderer's slow path
-    // (a full-screen dimmer costs 3x as much that way).
-    Texture* tex = flat ? Texture::White().get() : img.Sprite->Texture.get();
-    SDL_Texture* native = flat ? nullptr : tex->Native(ui.Renderer);
-    if (!flat && native == nullptr) return;
-    ui.B->Use(native, &g_stats.UiCalls);
-    Color shown = img.Color;
-    if (ShownPressed(img)) shown = {shown.R * PressedTint, shown.G * PressedTint, shown.B * PressedTint, shown.A};
-    const SDL_Color c = ToSdl(shown);
-    const float tw = static_cast<float>(tex->Width()), th = static_cast<float>(tex->Height());
-    for (const auto& q : quads) {
-        if (flat) {
-            AddRect(*ui.B, ui, q.Destination, 0, 0, 1, 1, c, 1, 1);
-        } else {
-            AddRect(*ui.B, ui, q.Destination, q.Source.X / tw, q.Source.Y / th, q.Source.XMax() / tw, q.Source.YMax() / th, c, tw, th);
-        }
-    }
-}
-
-void DrawText(const UiContext& ui, Text& text, const RectTransform& rt) {
-    const RectTransform::Placement p = rt.ComputePlacement();
-    const Rect r = rt.CanvasRect();
-    const float sx = std::fabs(p.Scale[0]), sy = std::fabs(p.Scale[1]);
-    if (sx <= 0.0f || sy <= 0.0f) return;
-
-    // Layers back to front: each effect, in the order added, copies what is there so far and puts
-    // the copies behind it. Offsets in device pixels, y down.
-    struct Layer {
-        float Dx, Dy;  // canvas units, y up
-        Color C;
-    };
-    std::vector<Layer> layers{{0, 0, text.Color}};
-    for (Component* c : text.Owner()->GetComponents<Component>()) {
-        if (!c->Enabled) continue;
-        Color ec;
-        Vector2 d;
-        bool useAlpha = true;
-        std::vector<Vector2> offsets;
-        if (auto* ol = dynamic_cast<Outline*>(c)) {
-            ec = ol->EffectColor, d = ol->EffectDistance, useAlpha = ol->UseGraphicAlpha;
-            offsets = {{d.X, d.Y}, {d.X, -d.Y}, {-d.X, d.Y}, {-d.X, -d.Y}};
-        } else if (auto* sh = dynamic_cast<Shadow*>(c)) {
-            ec = sh->EffectColor, d = sh->EffectDistance, useAlpha = sh->UseGraphicAlpha;
-            offsets = {{d.X, d.Y}};
-        } else {
-            continue;
-        }
-        std::vector<Layer> next;
-        for (Vector2 off : offsets) {
-            for (const Layer& l : layers) {
-                Color cc = ec;
-                if (useAlpha) cc.A *= l.C.A;
-                next.push_back({l.Dx + off.X, l.Dy + off.Y, cc});
-            }
-        }
-        next.insert(next.end(), layers.begin(), layers.end());
-        layers = std::move(next);
-    }
-    std::vector<TextLayer> px;
-    px.reserve(layers.size());
-    for (const Layer& l : layers) {
-        px.push_back({static_cast<int>(std::lround(l.Dx * ui.Scale)), static_cast<int>(std::lround(-l.Dy * ui.Scale)),
-                      l.C.R8(), l.C.G8(), l.C.B8(), l.C.A8()});
-    }
-
-    int wpx = 0, hpx = 0, gx = 0, gy = 0;
-    const int before = text.RenderCount();
-    SDL_Texture* tex = text.Prepare(ui.Renderer, ui.Scale, p.Size.X * ui.Scale, px, wpx, hpx, gx, gy);
-    g_stats.TextRenders += text.RenderCount() - before;
-    if (tex == nullptr || wpx <= 0 || hpx <= 0) return;
-    // The glyph block's size in canvas units as drawn.
-    const Vector2 glyphs = text.RenderedSize();
-    const float w = glyphs.X * sx, h = glyphs.Y * sy;
-    float x = r.X, y = r.Y;
-    switch (text.Alignment) {
-        case TextAnchor::UpperLeft: case TextAnchor::MiddleLeft: case TextAnchor::LowerLeft: x = r.X; break;
-        case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter: x = r.X + (r.Width - w) * 0.5f; break;
-        default: x = r.XMax() - w; break;
-    }
-    switch (text.Alignment) {
-        case TextAnchor::UpperLeft: case TextAnchor::UpperCenter: case TextAnchor::UpperRight: y = r.YMax() - h; break;
-        case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight: y = r.Y + (r.Height - h) * 0.5f; break;
-        default: y = r.Y; break;
-    }
-    // Pixel-aligned so that unscaled glyphs stay crisp.
-    x = std::round(x * ui.Scale) / ui.Scale;
-    y = std::round(y * ui.Scale) / ui.Scale;
-    // The texture's padding around the glyphs, in canvas units as drawn.
-    const float padLeft = static_cast<float>(gx) / ui.Scale * sx;
-    const float padTop = static_cast<float>(gy) / ui.Scale * sy;
-    const float tw = static_cast<float>(wpx) / ui.Scale * sx, th = static_cast<float>(hpx) / ui.Scale * sy;
-    ui.B->Use(tex, &g_stats.UiCalls);
-    AddRect(*ui.B, ui, {x - padLeft, y + h + padTop - th, tw, th}, 0, 0, 1, 1, SDL_Color{255, 255, 255, 255},
-            static_cast<float>(wpx), static_cast<float>(hpx));
-}
-
-void WalkUi(const UiContext& ui, GameObject* o) {
-    if (!o->ActiveSelf() || o->Destroyed()) return;
-    if (const RectTransform* rt = o->GetComponent<RectTransform>()) {
-        if (const Image* img = o->GetComponent<Image>(); img != nullptr && img->Enabled) DrawImage(ui, *img, *rt);
-        if (Text* txt = o->GetComponent<Text>(); txt != nullptr && txt->Enabled) DrawText(ui, *txt, *rt);
-    }
-    for (int i = 0; i < o->ChildCount(); ++i) WalkUi(ui, o->GetChild(i));
-}
-
-void DrawCanvases(Scene& scene, SDL_Renderer* renderer, Batcher& b) {
-    auto canvases = scene.FindAll<Canvas>(true);
-    std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* x, Canvas* y) { return x->SortingOrder < y->SortingOrder; });
-    for (Canvas* canvas : canvases) {
-        UiContext ui{renderer, &b, canvas->ScaleFactor(), static_cast<float>(Screen::Height()), canvas->ReferencePixelsPerUnit};
-        WalkUi(ui, canvas->Owner());
+void DrawLayers(Scene& scene, SDL_Renderer* renderer, Batcher& b) {
+    auto layers = scene.FindAll<CanvasLayer>(true);
+    std::stable_sort(layers.begin(), layers.end(),
+                     [](const CanvasLayer* x, const CanvasLayer* y) { return x->LayerOrder() < y->LayerOrder(); });
+    for (CanvasLayer* layer : layers) {
+        BatchPainter painter(renderer, b, layer->LayerScale(), static_cast<float>(Screen::Height()));
+        layer->DrawLayer(painter);
     }
     b.Flush();
 }
@@ -868,7 +753,7 @@ void Renderer2D::DrawScene(Scene& scene, SDL_Renderer* renderer) {
     }
     Batcher b(renderer);
     DrawWorld(scene, renderer, b);
-    DrawCanvases(scene, renderer, b);
+    DrawLayers(scene, renderer, b);
     if (banded) {
         // Screenshots and messages drawn after this see the whole window again.
         SDL_RenderSetClipRect(renderer, nullptr);

@@ -1,12 +1,12 @@
 #pragma once
 // The draw pass: clears to the main camera's background, draws every live, enabled sprite and
 // mesh renderer of active objects sorted by (SortingOrder, z farther first, creation order),
-// merging neighbours that share a texture into one SDL_RenderGeometry call, then draws the UI
-// canvases over the world in their SortingOrder, all inside the game's screen (Screen::Column:
-// in a landscape window a centred portrait column, the bands beside it left in the background
-// colour). A mesh renderer with DrawAsPicture is drawn from its picture (Mesh.h), made again
-// only when something it was made from changed. Application::StepFrame calls it; tests and the
-// benchmark may call it directly.
+// merging neighbours that share a texture into one SDL_RenderGeometry call, then draws the
+// layers over the world (CanvasLayer.h: the UI's canvases) in their order, all inside the game's
+// screen (Screen::Column: in a landscape window a centred portrait column, the bands beside it
+// left in the background colour). A mesh renderer with DrawAsPicture is drawn from its picture
+// (Mesh.h), made again only when something it was made from changed. Application::StepFrame
+// calls it; tests and the benchmark may call it directly.
 
 #include <cstdint>
 

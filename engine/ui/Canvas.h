@@ -4,14 +4,15 @@
 // is ReferenceResolution.X units (match width, MatchWidthOrHeight 0) or its height the reference
 // height (1), or between, as a log-weighted mix; y grows upward.
 // Everything below it with a RectTransform is laid out by anchors; Images and Texts draw in
-// hierarchy order (parents before children, siblings in order).
+// hierarchy order (parents before children, siblings in order), the canvas drawing itself through
+// the draw pass's painter (render/CanvasLayer.h).
 
-#include "engine/scene/Component.h"
+#include "engine/render/CanvasLayer.h"
 #include "engine/scene/Math.h"
 
 namespace Brindlemoor::Engine {
 
-class Canvas : public Component {
+class Canvas : public CanvasLayer {
 public:
     int SortingOrder = 0;
     Vector2 ReferenceResolution{1080.0f, 1920.0f};
@@ -25,6 +26,11 @@ public:
     Vector2 Size() const;
 
     void Awake() override;  // adds the RectTransform
+
+    int LayerOrder() const override { return SortingOrder; }
+    float LayerScale() const override { return ScaleFactor(); }
+    // Draws the objects below it (CanvasDraw.cpp).
+    void DrawLayer(UiPainter& painter) override;
 };
 
 }  // namespace Brindlemoor::Engine
