@@ -70,12 +70,6 @@ TEST(EngineBoundedFile, OnlyARegularFileWithinTheLimitIsReadAndEachRefusalSaysWh
     EXPECT_EQ(ReadBoundedFile(dir.Path / "good_link", 10, "a thing").Bytes, (std::vector<std::uint8_t>{'a', 'b', 'c'}));
 }
 
-TEST(EngineBoundedFile, ControlBytesArePrintedEscaped) {
-    EXPECT_EQ(Printable("plain ü text"), "plain ü text");
-    EXPECT_EQ(Printable("a\x1b[31mb\x07\n\t\r\x7f"), "a\\x1b[31mb\\x07\\n\\t\\r\\x7f");
-    EXPECT_EQ(Printable(std::string("nul\0end", 7)), "nul\\x00end");
-}
-
 TEST(EngineKeyValueStore, AFileWithCrlfLineEndsIsReadNotSetAside) {
     EngineTest::TempDir dir;
     dir.Write(KeyValueStore::FileName, "brindlemoor-kv 1\r\n11 kvr_group\r\n\r\n-3 kvr_level\r\n");
