@@ -290,7 +290,6 @@ void Application::ToggleFullscreen() {
     if (_window == nullptr) return;
     const bool full = (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (full) HoldMinimumSize();  // the window manager rewrote the hints for full screen
 }
 
 void Application::NoteVisibility(const SDL_Event& e) {
