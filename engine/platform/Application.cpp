@@ -43,7 +43,8 @@ constexpr int VsyncProbeFrames = 12;
 // How long a new window waits for the window manager to say how large its frame is.
 constexpr Uint64 FrameWaitMs = 300;
 // A hidden window sleeps on the event queue; this bounds each sleep, so a hidden game wakes a
-// few times a second at most (0.02 s of CPU over a 4 s minimise under Xvfb).
+// few times a second at most. Minimised under Xvfb the whole process took 10 ms of CPU in 10 s,
+// most of it the sound device's thread.
 constexpr int HiddenWaitMs = 250;
 
 void SetEnvDefault(const char* name, const char* value) {
