@@ -42,6 +42,10 @@ constexpr double VsyncProbeMinSeconds = 0.008;
 constexpr int VsyncProbeFrames = 12;
 // How long a new window waits for the window manager to say how large its frame is.
 constexpr Uint64 FrameWaitMs = 300;
+// A hidden window sleeps on the event queue; this bounds each sleep, so a hidden game wakes a
+// few times a second at most. Minimised under Xvfb the whole process took 10 ms of CPU in 10 s,
+// most of it the sound device's thread.
+constexpr int HiddenWaitMs = 250;
 
 void SetEnvDefault(const char* name, const char* value) {
     const char* current = SDL_getenv(name);
@@ -80,6 +84,9 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     Font::PrepareInBackground();
     PrepareSdlForThreads();  // before the texture decoders or a sound device start a thread
     StartupMark("sdl threads prepared");
+    // A click that activates the window also acts, as desktop games do; SDL's X11 backend
+    // otherwise drops a press that comes with the focus.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         _initError = std::string("video could not start: ") + SDL_GetError();
         std::fprintf(stderr, "error: %s\n", _initError.c_str());
@@ -199,7 +206,7 @@ void Application::OpenWindow() {
     _window = SDL_CreateWindow(_options.Title.c_str(), guess.X, guess.Y, guess.Width, guess.Height,
                                SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (_window == nullptr) return;
-    SDL_SetWindowMinimumSize(_window, WindowPlacement::MinWidth, WindowPlacement::MinHeight);
+    HoldMinimumSize();
     SetIcon();
     _plannedWindow = guess;
 }
@@ -227,8 +234,16 @@ void Application::ShowWindow() {
     _windowed = fit;
     _windowed.Fullscreen = false;
     if (fit.Fullscreen) SDL_SetWindowFullscreen(_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Again on the window the player sees: an OpenGL renderer makes the X11 window anew, with
+    // size hints that no longer hold the minimum.
+    HoldMinimumSize();
     // Only a window the player saw is worth keeping.
     _rememberWindow = _options.RememberWindow;
+}
+
+void Application::HoldMinimumSize() {
+    if (_window == nullptr || _options.Headless) return;
+    SDL_SetWindowMinimumSize(_window, WindowPlacement::MinWidth, WindowPlacement::MinHeight);
 }
 
 void Application::SetIcon() {
@@ -278,6 +293,36 @@ void Application::ToggleFullscreen() {
     SDL_SetWindowFullscreen(_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+void Application::NoteVisibility(const SDL_Event& e) {
+    if (e.type != SDL_WINDOWEVENT) return;
+    switch (e.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            _hidden = true;
+            return;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            _hidden = false;
+            return;
+        default:
+            return;  // losing the focus is not hiding: a game beside another window plays on
+    }
+}
+
+bool Application::WaitWhileHidden() {
+    // A phone sends a game to the background and it stops: no update, no drawing, no sound.
+    Audio::Pause();
+    while (_hidden && !_quit) {
+        SDL_WaitEventTimeout(nullptr, HiddenWaitMs);  // leaves the event for PumpEvents
+        PumpEvents();
+    }
+    Audio::Resume();
+    // The time spent hidden is no frame's time: the session goes on from where it stopped.
+    _lastTicks = SDL_GetPerformanceCounter();
+    return !_quit;
+}
+
 void Application::PumpEvents() {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(_window, &ww, &wh);
@@ -298,6 +343,7 @@ void Application::PumpEvents() {
         } else if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
             RenderTarget::ContentsLost();  // pictures drawn into textures are gone: draw them again
         }
+        NoteVisibility(e);
         Input::HandleEvent(e, ww, wh, ow, oh);
     }
     SDL_GetRendererOutputSize(_renderer, &ow, &oh);
@@ -330,6 +376,7 @@ bool Application::StepFrame() {
     if (!Ok()) return false;
     Input::BeginFrame();
     PumpEvents();
+    if (_hidden && !WaitWhileHidden()) return false;
 
     const std::uint64_t now = SDL_GetPerformanceCounter();
     float dt = _options.FixedDeltaTime;

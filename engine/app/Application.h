@@ -12,7 +12,8 @@
 // Mesa), software renderer, no sleeping, fixed step. Windowed: resizable down to 270x480, high-DPI,
 // with the icon of IconResource; it opens where the player left it or at the largest 9:16 size
 // whose frame fits the display's usable bounds (WindowPlacement.h), or at Width x Height when
-// given; F11 toggles desktop full screen, closing the window quits; vsync where it really paces
+// given; F11 toggles desktop full screen, closing the window quits; minimised or hidden, the loop
+// sleeps on the event queue with the sound held (an unfocused window plays on); vsync where it really paces
 // the frames, otherwise a 60 Hz delay. A window wider than 9:16 shows the game in a centred
 // portrait column (Screen.h); screenshots are of the whole window.
 
@@ -28,6 +29,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+union SDL_Event;
 
 namespace Brindlemoor::Engine {
 
@@ -94,6 +96,8 @@ public:
     const std::string& InitError() const { return _initError; }
 
     // One frame of Scene::Current(); false once quitting was asked for (window closed, Quit()).
+    // While the window is minimised or hidden it first sleeps until it shows again; the time
+    // hidden passes for nothing in the scene.
     bool StepFrame();
     // Frames until quit or maxFrames (< 0: no limit). Returns the process exit code: 0, or 1 when
     // headless and any error was caught.
@@ -123,6 +127,13 @@ private:
     void TrackWindowedState();
     void KeepWindowState();
     void PumpEvents();
+    // The window's minimum size as a hint the window manager keeps (set again whenever the
+    // hints may have been made anew).
+    void HoldMinimumSize();
+    // Minimised or hidden: the loop sleeps on the event queue, sound holds, nothing updates.
+    void NoteVisibility(const SDL_Event& e);
+    // Returns once the window shows again (true) or quitting was asked for (false).
+    bool WaitWhileHidden();
     void DrawFrame(Scene* scene);
     void ReadBack();
     void Pace();
@@ -144,6 +155,7 @@ private:
     bool _hasIcon = false;
     bool _firstFrameShown = false;
     bool _rememberWindow = false;
+    bool _hidden = false;
     // The window's last size and place while neither full screen nor maximised.
     WindowState _windowed;
     // Where the window opens for a frame of a given size, and where it was made (hidden).

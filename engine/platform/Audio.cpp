@@ -27,6 +27,7 @@ struct State {
     bool SubsystemUp = false;
     std::uint64_t Epoch = 0;
     int EffectsStarted = 0;
+    bool Paused = false;
     bool SourceChannelUsed[SourceChannels] = {};
 };
 State g_audio;
@@ -140,6 +141,7 @@ void Audio::Close() {
         Mix_HaltChannel(-1);
         Mix_CloseAudio();
         g_audio.Open = false;
+        g_audio.Paused = false;
         ++g_audio.Epoch;
     }
     if (g_audio.SubsystemUp) {
@@ -161,6 +163,22 @@ std::string Audio::DriverName() {
 std::uint64_t Audio::DeviceEpoch() { return g_audio.Epoch; }
 AudioDeviceFormat Audio::DeviceFormat() { return g_audio.Device; }
 int Audio::EffectsStarted() { return g_audio.EffectsStarted; }
+
+void Audio::Pause() {
+    if (!g_audio.Open || g_audio.Paused) return;
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+    g_audio.Paused = true;
+}
+
+void Audio::Resume() {
+    if (!g_audio.Open || !g_audio.Paused) return;
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+    g_audio.Paused = false;
+}
+
+bool Audio::IsPaused() { return g_audio.Paused; }
 
 float Audio::ChannelVolume(int channel) {
     if (!g_audio.Open || channel < 0) return 0.0f;

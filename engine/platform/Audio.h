@@ -63,6 +63,12 @@ public:
     static std::uint64_t DeviceEpoch();
     // The format sounds are decoded to (44.1 kHz 16-bit stereo until a device opens).
     static AudioDeviceFormat DeviceFormat();
+
+    // While the game is hidden: every channel, the music's included, holds where it is, and
+    // Resume lets them go on from there. Both do nothing when silent or already so.
+    static void Pause();
+    static void Resume();
+    static bool IsPaused();
 };
 
 class AudioSource : public Component {

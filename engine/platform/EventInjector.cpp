@@ -65,4 +65,18 @@ void EventInjector::Quit() {
     SDL_PushEvent(&e);
 }
 
+void EventInjector::Window(WindowChange change) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    switch (change) {
+        case WindowChange::Minimized: e.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
+        case WindowChange::Restored: e.window.event = SDL_WINDOWEVENT_RESTORED; break;
+        case WindowChange::Hidden: e.window.event = SDL_WINDOWEVENT_HIDDEN; break;
+        case WindowChange::Shown: e.window.event = SDL_WINDOWEVENT_SHOWN; break;
+        case WindowChange::FocusLost: e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
+        case WindowChange::FocusGained: e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
+    }
+    SDL_PushEvent(&e);
+}
+
 }  // namespace Brindlemoor::Engine

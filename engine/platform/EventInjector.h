@@ -5,6 +5,9 @@
 
 namespace Brindlemoor::Engine {
 
+// What a window manager tells a window about itself.
+enum class WindowChange { Minimized, Restored, Hidden, Shown, FocusLost, FocusGained };
+
 class EventInjector {
 public:
     static void MouseDown(int x, int y);
@@ -17,6 +20,8 @@ public:
     static void TouchUp(float nx, float ny, long long fingerId = 0);
     static void Key(int sdlKeycode);
     static void Quit();
+    // Safe from any thread (a test may restore the window while the loop sleeps on it).
+    static void Window(WindowChange change);
 };
 
 }  // namespace Brindlemoor::Engine
