@@ -349,12 +349,21 @@ std::vector<Row> RowsOf(const GameSessionController& g, bool workers) {
   return std::move(s.Rows);
 }
 
-// The first row where two records differ, as "name: lazy X, every frame Y".
+// The first row where two records differ, as "name: lazy X, every frame Y", with the worker's id
+// when it is a worker's field.
 std::string FirstDifference(const std::vector<Row>& lazy, const std::vector<Row>& full) {
   const std::size_t n = std::min(lazy.size(), full.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (lazy[i].Name != full[i].Name || lazy[i].Value != full[i].Value) {
-      return lazy[i].Name + ": lazy " + lazy[i].Value + ", every frame " +
+      std::string which;
+      const std::size_t dot = lazy[i].Name.find("].");
+      if (lazy[i].Name.rfind("worker[", 0) == 0 && dot != std::string::npos) {
+        const std::string idRow = lazy[i].Name.substr(0, dot + 2) + "WorkerId";
+        for (const Row& r : lazy) {
+          if (r.Name == idRow) which = " (worker id " + r.Value + ")";
+        }
+      }
+      return lazy[i].Name + which + ": lazy " + lazy[i].Value + ", every frame " +
              (full[i].Name == lazy[i].Name ? full[i].Value : full[i].Name + " " + full[i].Value);
     }
   }
@@ -663,7 +672,9 @@ Mismatch PlayBoth(const ZipLevelStore& store, const Case& c, int explainFrame) {
       p->Session.Tick(dt);
     }
 
-    const std::string at = " (dt " + std::to_string(dt) + ")";
+    char dtText[48];
+    std::snprintf(dtText, sizeof dtText, " (dt %.9g)", static_cast<double>(dt));
+    const std::string at = dtText;
     const std::size_t n = std::min(lazy.Events.size(), full.Events.size());
     for (std::size_t i = 0; i < n; ++i) {
       const EventRecord& l = lazy.Events[i];
