@@ -1,0 +1,121 @@
+#include "engine/platform/Application.h"
+#include "engine/platform/FramePacer.h"
+#include "engine/platform/KeyValueStore.h"
+#include "engine/platform/Resources.h"
+#include "engine/scene/GameObject.h"
+#include "engine/support/Headless.h"
+#include "support/PngWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace Brindlemoor::Engine;
+
+namespace {
+
+constexpr int SlowFrames = 12;
+
+// A table of what the presents cost, frame after frame, and what the pacer must make of it.
+TEST(EngineFramePacer, PresentsDecideWhetherVsyncPacesAndTheDecisionFollowsAChange) {
+    FramePacer pacer;
+    const auto feed = [&](int frames, double present, int hz) {
+        for (int i = 0; i < frames; ++i) pacer.NotePresent(present, hz);
+    };
+    // Before half a second of presents is known, frames are held to 60 a second.
+    feed(FramePacer::Window - 1, 0.005, 144);
+    EXPECT_FALSE(pacer.PresentWaits());
+    EXPECT_DOUBLE_EQ(pacer.RemainingSeconds(0.004), 1.0 / 60.0 - 0.004);
+    // Presents held for a 144 Hz display: vsync paces, no delay is added.
+    feed(1, 0.005, 144);
+    EXPECT_TRUE(pacer.PresentWaits());
+    EXPECT_EQ(pacer.RemainingSeconds(0.0069), 0.0);
+    // The driver stops waiting (a new monitor, vsync turned off): within a window of frames the
+    // 60 Hz hold is back, a few slow presents among them notwithstanding.
+    for (int i = 0; i < FramePacer::Window; ++i) pacer.NotePresent(i % 5 == 0 ? 0.03 : 0.0001, 144);
+    EXPECT_FALSE(pacer.PresentWaits());
+    EXPECT_DOUBLE_EQ(pacer.RemainingSeconds(0.001), 1.0 / 60.0 - 0.001);
+    // On a 60 Hz (or unknown) display the hold stays whether presents wait or not; it never
+    // lengthens a frame that already lasted the period.
+    feed(FramePacer::Window, 0.012, 60);
+    EXPECT_TRUE(pacer.PresentWaits());
+    EXPECT_DOUBLE_EQ(pacer.RemainingSeconds(0.010), 1.0 / 60.0 - 0.010);
+    EXPECT_EQ(pacer.RemainingSeconds(0.020), 0.0);
+    feed(FramePacer::Window, 0.012, 0);
+    EXPECT_DOUBLE_EQ(pacer.RemainingSeconds(0.010), 1.0 / 60.0 - 0.010);
+}
+
+// Frames that are slow at first (sounds decoding, say) cost the update, not the present: the
+// frames after them are still held to 60 a second in a window whose present does not wait.
+TEST(EngineFramePacing, AfterSlowFirstFramesAWindowStillTakesAtLeastASixtiethOfASecondAFrame) {
+    EngineTest::TempDir dir;
+    ApplicationOptions o;
+    o.Headless = false;  // the dummy video driver, with the pacing of a window
+    o.Width = 270;
+    o.Height = 480;
+    o.RendererDriver = "software";
+    o.OpenAudio = false;
+    o.RememberWindow = false;
+    o.DataDir = dir.Path;
+    Application app(o);
+    ASSERT_TRUE(app.Ok()) << app.InitError();
+    Scene scene;
+    struct SlowAtFirst : Component {
+        int Frames = 0;
+        void Update() override {
+            if (++Frames <= SlowFrames) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    };
+    GameObject::Create("Slow")->AddComponent<SlowAtFirst>();
+    for (int i = 0; i < SlowFrames; ++i) ASSERT_TRUE(app.StepFrame());
+    constexpr int Later = 60;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < Later; ++i) ASSERT_TRUE(app.StepFrame());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, Later / 60.0);
+    EXPECT_FALSE(app.PresentWaits());
+}
+
+// Xlib ends the process with exit() from inside SDL when the display's connection breaks. The
+// game then says so in one line and leaves with its own status, not an abort: the font and
+// texture threads are joined, the progress already saved is there and the window's state is
+// written beside it.
+TEST(EngineLostDisplay, AnExitFromUnderTheRunningGameEndsItCleanlyAndKeepsTheStore) {
+    EngineTest::TempDir dir;
+    for (int i = 0; i < 6; ++i) {
+        dir.Write("resources/Art/big" + std::to_string(i) + ".png", Brindlemoor::Testing::SolidPng(1024, 1024));
+    }
+    const auto run = [&] {
+        ApplicationOptions o;
+        o.Headless = false;
+        o.Width = 270;
+        o.Height = 480;
+        o.RendererDriver = "software";
+        o.OpenAudio = false;
+        o.DataDir = dir.Path;
+        o.ResourceRoot = dir.Path / "resources";
+        Application app(o);
+        if (!app.Ok()) std::_Exit(10);
+        KeyValueStore::Current().SetInt("kvr_level", 7);
+        KeyValueStore::Current().Save();
+        Scene scene;
+        app.StepFrame();
+        Resources::PrefetchTextures({"Art/big0", "Art/big1", "Art/big2", "Art/big3", "Art/big4", "Art/big5"});
+        std::exit(1);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(LostDisplayExitStatus),
+                "^error: the connection to the display was lost; the game ends\n$");
+    std::ifstream in(dir.Path / "settings.kv");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("\n7 kvr_level\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(" window_width\n"), std::string::npos) << text.str();
+}
+
+}  // namespace
