@@ -22,6 +22,20 @@ namespace {
 
 constexpr int SlowFrames = 12;
 
+// A window on SDL's dummy video driver, as the game opens it when not headless.
+ApplicationOptions DummyWindow(const std::filesystem::path& dir) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ApplicationOptions o;
+    o.Headless = false;
+    o.Width = 270;
+    o.Height = 480;
+    o.RendererDriver = "software";
+    o.OpenAudio = false;
+    o.DataDir = dir;
+    return o;
+}
+
 // A table of what the presents cost, frame after frame, and what the pacer must make of it.
 TEST(EngineFramePacer, PresentsDecideWhetherVsyncPacesAndTheDecisionFollowsAChange) {
     FramePacer pacer;
@@ -55,14 +69,8 @@ TEST(EngineFramePacer, PresentsDecideWhetherVsyncPacesAndTheDecisionFollowsAChan
 // frames after them are still held to 60 a second in a window whose present does not wait.
 TEST(EngineFramePacing, AfterSlowFirstFramesAWindowStillTakesAtLeastASixtiethOfASecondAFrame) {
     EngineTest::TempDir dir;
-    ApplicationOptions o;
-    o.Headless = false;  // the dummy video driver, with the pacing of a window
-    o.Width = 270;
-    o.Height = 480;
-    o.RendererDriver = "software";
-    o.OpenAudio = false;
+    ApplicationOptions o = DummyWindow(dir.Path);
     o.RememberWindow = false;
-    o.DataDir = dir.Path;
     Application app(o);
     ASSERT_TRUE(app.Ok()) << app.InitError();
     Scene scene;
@@ -92,13 +100,7 @@ TEST(EngineLostDisplay, AnExitFromUnderTheRunningGameEndsItCleanlyAndKeepsTheSto
         dir.Write("resources/Art/big" + std::to_string(i) + ".png", Brindlemoor::Testing::SolidPng(1024, 1024));
     }
     const auto run = [&] {
-        ApplicationOptions o;
-        o.Headless = false;
-        o.Width = 270;
-        o.Height = 480;
-        o.RendererDriver = "software";
-        o.OpenAudio = false;
-        o.DataDir = dir.Path;
+        ApplicationOptions o = DummyWindow(dir.Path);
         o.ResourceRoot = dir.Path / "resources";
         Application app(o);
         if (!app.Ok()) std::_Exit(10);
