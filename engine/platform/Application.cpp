@@ -163,6 +163,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     ErrorBoundary::SetStartupPhase(true);
     _lastTicks = SDL_GetPerformanceCounter();
     _paceFrom = std::chrono::steady_clock::now();
+    _lastPresented = _paceFrom;
 }
 
 Application::~Application() {
@@ -416,16 +417,17 @@ bool Application::StepFrame() {
     _lastTimings = {ms(t0, t1), ms(t1, t2), ms(t2, t3)};
     if (scene != nullptr) scene->EndFrame();
     ErrorBoundary::SetStartupPhase(false);
-    Pace(std::chrono::duration<double>(t3 - presenting).count());
+    Pace(std::chrono::duration<double>(t3 - presenting).count(), std::chrono::duration<double>(t3 - _lastPresented).count());
+    _lastPresented = t3;
     return !_quit;
 }
 
-void Application::Pace(double presentSeconds) {
+void Application::Pace(double presentSeconds, double sinceLastPresentSeconds) {
     if (_options.Headless) return;
     SDL_DisplayMode mode{};
     const int display = SDL_GetWindowDisplayIndex(_window);
     const int refreshHz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
-    _pacer.NotePresent(presentSeconds, refreshHz);
+    _pacer.NotePresent(presentSeconds, sinceLastPresentSeconds, refreshHz);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
     const double rest = _pacer.RemainingSeconds(std::chrono::duration<double>(now - _paceFrom).count());

@@ -141,7 +141,7 @@ private:
     void DrawFrame(Scene* scene);
     void ShowAtNewSize();
     void ReadBack();
-    void Pace(double presentSeconds);
+    void Pace(double presentSeconds, double sinceLastPresentSeconds);
 
     ApplicationOptions _options;
     SDL_Window* _window = nullptr;
@@ -153,6 +153,7 @@ private:
     FramePacer _pacer;
     // When the frame being paced began (the end of the last one's pacing).
     std::chrono::steady_clock::time_point _paceFrom;
+    std::chrono::steady_clock::time_point _lastPresented;
     bool _readBackEveryFrame = false;
     std::uint64_t _lastTicks = 0;
     std::uint64_t _frameStart = 0;

@@ -4,18 +4,31 @@
 
 namespace Brindlemoor::Engine {
 
-void FramePacer::NotePresent(double presentSeconds, int refreshHz) {
-    _presents[static_cast<std::size_t>(_next)] = presentSeconds;
+double FramePacer::Median(Samples samples) {
+    std::nth_element(samples.begin(), samples.begin() + Window / 2, samples.end());
+    return samples[Window / 2];
+}
+
+void FramePacer::NotePresent(double presentSeconds, double sinceLastPresentSeconds, int refreshHz) {
+    const std::size_t at = static_cast<std::size_t>(_next);
+    _presents[at] = presentSeconds;
+    _periods[at] = sinceLastPresentSeconds;
     _next = (_next + 1) % Window;
     _count = std::min(_count + 1, Window);
     _refreshHz = refreshHz;
-    if (_count < Window) {
-        _waits = false;  // not known yet: hold the pace meanwhile
+    const bool trusting = _waits && refreshHz > 60;
+    _trusted = trusting ? std::min(_trusted + 1, Window) : 0;
+    if (trusting && _trusted == Window && Median(_periods) < ShortestWaitingFrame / refreshHz) {
+        _distrust = _distrustSpan;
+        _distrustSpan = std::min(_distrustSpan * 2, LongestDistrustFrames);
+    }
+    if (_distrust > 0) {
+        --_distrust;
+        _waits = false;
         return;
     }
-    std::array<double, Window> sorted = _presents;
-    std::nth_element(sorted.begin(), sorted.begin() + Window / 2, sorted.end());
-    _waits = sorted[Window / 2] >= WaitingPresentSeconds;
+    // Until a window of presents is known, the pace is held.
+    _waits = _count == Window && Median(_presents) >= WaitingPresentSeconds;
 }
 
 double FramePacer::RemainingSeconds(double frameSeconds) const {

@@ -3,7 +3,7 @@
 //
 //   FramePacer pacer;
 //   ... draw, flush the renderer's batch, then time the present alone ...
-//   pacer.NotePresent(presentSeconds, refreshHz);   // refreshHz 0 when unknown
+//   pacer.NotePresent(presentSeconds, sinceLastPresentSeconds, refreshHz);   // refreshHz 0: unknown
 //   sleep(pacer.RemainingSeconds(secondsSinceTheFrameBegan));
 //
 // A present that waits for the display's refresh costs most of a refresh period; one that does
@@ -11,6 +11,8 @@
 // slow early frames (their cost is in updating and drawing, not in presenting) cannot settle it,
 // and a driver or a monitor that changes is followed. Only on a display faster than 60 Hz does it
 // matter: there a waiting present sets the pace; everywhere else frames last at least 1/60 s.
+// A present that costs as much as a wait but lets frames come faster than the display refreshes
+// is not waiting: the pace is held again, and the presents' cost is not believed for a while.
 
 #include <array>
 
@@ -25,17 +27,32 @@ public:
     // ~5 ms; one that does not wait costs ~0 on the dummy driver and well under 1 ms on a GPU
     // (measured here: 0.00 ms dummy, 15.7 ms for llvmpipe under Xvfb, which waits at 60 Hz).
     static constexpr double WaitingPresentSeconds = 0.002;
+    // Frames of a waiting present are never shorter than a refresh; this much shorter (the
+    // refresh rate SDL gives is rounded to a whole hertz) proves they do not wait.
+    static constexpr double ShortestWaitingFrame = 0.9;
+    // After a present's cost misled it, for how many frames the pace is held regardless; the
+    // span doubles with each mistake, up to a minute.
+    static constexpr int FirstDistrustFrames = 4 * Window;
+    static constexpr int LongestDistrustFrames = 3600;
 
-    void NotePresent(double presentSeconds, int refreshHz);
-    // Whether the median of the last Window presents says presenting waits.
+    void NotePresent(double presentSeconds, double sinceLastPresentSeconds, int refreshHz);
+    // Whether the recent presents say presenting waits (and sets the pace).
     bool PresentWaits() const { return _waits; }
     // How much longer a frame that has lasted frameSeconds must last (0: none).
     double RemainingSeconds(double frameSeconds) const;
 
 private:
-    std::array<double, Window> _presents{};
+    using Samples = std::array<double, Window>;
+    static double Median(Samples samples);
+
+    Samples _presents{};
+    Samples _periods{};
     int _count = 0;
     int _next = 0;
+    // Frames since presents were believed to wait (their periods are then the display's own).
+    int _trusted = 0;
+    int _distrust = 0;
+    int _distrustSpan = FirstDistrustFrames;
     int _refreshHz = 0;
     bool _waits = false;
 };

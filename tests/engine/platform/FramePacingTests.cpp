@@ -39,30 +39,61 @@ ApplicationOptions DummyWindow(const std::filesystem::path& dir) {
 // A table of what the presents cost, frame after frame, and what the pacer must make of it.
 TEST(EngineFramePacer, PresentsDecideWhetherVsyncPacesAndTheDecisionFollowsAChange) {
     FramePacer pacer;
-    const auto feed = [&](int frames, double present, int hz) {
-        for (int i = 0; i < frames; ++i) pacer.NotePresent(present, hz);
+    // frames presents cost `present` each, `period` apart, on a display of `hz`.
+    const auto feed = [&](int frames, double present, double period, int hz) {
+        for (int i = 0; i < frames; ++i) pacer.NotePresent(present, period, hz);
     };
     // Before half a second of presents is known, frames are held to 60 a second.
-    feed(FramePacer::Window - 1, 0.005, 144);
+    feed(FramePacer::Window - 1, 0.005, 1.0 / 144, 144);
     EXPECT_FALSE(pacer.PresentWaits());
     EXPECT_DOUBLE_EQ(pacer.RemainingSeconds(0.004), 1.0 / 60.0 - 0.004);
     // Presents held for a 144 Hz display: vsync paces, no delay is added.
-    feed(1, 0.005, 144);
+    feed(1, 0.005, 1.0 / 144, 144);
     EXPECT_TRUE(pacer.PresentWaits());
     EXPECT_EQ(pacer.RemainingSeconds(0.0069), 0.0);
+    feed(FramePacer::Window * 2, 0.005, 1.0 / 144, 144);
+    EXPECT_TRUE(pacer.PresentWaits());
     // The driver stops waiting (a new monitor, vsync turned off): within a window of frames the
     // 60 Hz hold is back, a few slow presents among them notwithstanding.
-    for (int i = 0; i < FramePacer::Window; ++i) pacer.NotePresent(i % 5 == 0 ? 0.03 : 0.0001, 144);
+    for (int i = 0; i < FramePacer::Window; ++i) pacer.NotePresent(i % 5 == 0 ? 0.03 : 0.0001, 1.0 / 60, 144);
     EXPECT_FALSE(pacer.PresentWaits());
     EXPECT_DOUBLE_EQ(pacer.RemainingSeconds(0.001), 1.0 / 60.0 - 0.001);
     // On a 60 Hz (or unknown) display the hold stays whether presents wait or not; it never
     // lengthens a frame that already lasted the period.
-    feed(FramePacer::Window, 0.012, 60);
+    feed(FramePacer::Window, 0.012, 1.0 / 60, 60);
     EXPECT_TRUE(pacer.PresentWaits());
     EXPECT_DOUBLE_EQ(pacer.RemainingSeconds(0.010), 1.0 / 60.0 - 0.010);
     EXPECT_EQ(pacer.RemainingSeconds(0.020), 0.0);
-    feed(FramePacer::Window, 0.012, 0);
+    feed(FramePacer::Window, 0.012, 1.0 / 60, 0);
     EXPECT_DOUBLE_EQ(pacer.RemainingSeconds(0.010), 1.0 / 60.0 - 0.010);
+}
+
+// A present that costs 4 ms without waiting (a software copy to a 144 Hz display) looks like a
+// wait, until frames come every 5 ms, faster than the display refreshes: the hold is back for
+// a while, longer each time it is fooled, and a present that really waits is believed after it.
+TEST(EngineFramePacer, APresentThatCostsButLetsFramesOutrunTheDisplayIsNotBelieved) {
+    FramePacer pacer;
+    const auto feed = [&](int frames, double present, double period) {
+        for (int i = 0; i < frames; ++i) pacer.NotePresent(present, period, 144);
+    };
+    feed(FramePacer::Window, 0.004, 1.0 / 60);
+    ASSERT_TRUE(pacer.PresentWaits());  // believed at first
+    feed(FramePacer::Window, 0.004, 0.005);
+    EXPECT_FALSE(pacer.PresentWaits());
+    EXPECT_GT(pacer.RemainingSeconds(0.005), 0.0);
+    feed(FramePacer::FirstDistrustFrames - 2, 0.004, 1.0 / 60);
+    EXPECT_FALSE(pacer.PresentWaits());
+    feed(2, 0.004, 1.0 / 60);
+    ASSERT_TRUE(pacer.PresentWaits());  // tried again
+    feed(FramePacer::Window, 0.004, 0.005);
+    feed(FramePacer::FirstDistrustFrames, 0.004, 1.0 / 60);
+    EXPECT_FALSE(pacer.PresentWaits());  // the second mistake is distrusted twice as long
+    feed(FramePacer::FirstDistrustFrames, 0.004, 1.0 / 60);
+    EXPECT_TRUE(pacer.PresentWaits());
+    // Frames a refresh apart: the present waits, and stays believed.
+    feed(FramePacer::Window * 4, 0.004, 1.0 / 144);
+    EXPECT_TRUE(pacer.PresentWaits());
+    EXPECT_EQ(pacer.RemainingSeconds(0.007), 0.0);
 }
 
 // Frames that are slow at first (sounds decoding, say) cost the update, not the present: the
