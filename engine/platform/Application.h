@@ -79,7 +79,7 @@ struct Screenshot {
 
 // Wall time of the parts of the last StepFrame, in milliseconds (steady clock, a few reads a
 // frame). Callbacks: every component's Update and LateUpdate; Draw: the scene drawn into the
-// renderer; Present: the read-back (when on) and the present.
+// renderer, its batched commands run; Present: the read-back (when on) and the present.
 struct FrameTimings {
     double CallbacksMs = 0.0;
     double DrawMs = 0.0;
