@@ -27,6 +27,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <thread>
+
+#include <unistd.h>
 
 namespace Brindlemoor::Engine {
 
@@ -36,10 +39,6 @@ Application* g_current = nullptr;
 
 // A frame that took longer than this (a breakpoint, a dragged window) counts as this long.
 constexpr float MaxRealDeltaTime = 1.0f / 3.0f;
-constexpr double FallbackFrameSeconds = 1.0 / 60.0;
-// Presents faster than this on average mean vsync is not really waiting.
-constexpr double VsyncProbeMinSeconds = 0.008;
-constexpr int VsyncProbeFrames = 12;
 // How long a new window waits for the window manager to say how large its frame is.
 constexpr Uint64 FrameWaitMs = 300;
 // A hidden window sleeps on the event queue; this bounds each sleep, so a hidden game wakes a
@@ -50,6 +49,22 @@ constexpr int HiddenWaitMs = 250;
 void SetEnvDefault(const char* name, const char* value) {
     const char* current = SDL_getenv(name);
     if (current == nullptr || *current == '\0') SDL_setenv(name, value, 1);
+}
+
+// Xlib's handler of a broken display connection prints its message and calls exit() from inside
+// the SDL call that noticed. A thread's thread_local objects are destroyed before any static one
+// (and before the atexit functions registered after them), so this watch, made on the thread that
+// runs the application, ends the game first: no static destructor then meets a joinable thread or
+// a call into the dead display.
+struct ExitWatch {
+    ~ExitWatch() {
+        if (g_current != nullptr) g_current->EndAtUnexpectedExit();
+    }
+};
+
+void WatchForExit() {
+    thread_local ExitWatch watch;
+    static_cast<void>(watch);
 }
 
 }  // namespace
@@ -78,6 +93,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
         }
     }
     if (!_options.ResourceRoot.empty()) Resources::SetRoot(_options.ResourceRoot);
+    WatchForExit();
     StartupMark("application");
     AdviseLargePagesForSdl();
     // The interface's texts need it in the first frame; it reads its files meanwhile.
@@ -153,6 +169,8 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     Time::Reset();
     ErrorBoundary::SetStartupPhase(true);
     _lastTicks = SDL_GetPerformanceCounter();
+    _paceFrom = std::chrono::steady_clock::now();
+    _lastPresented = _paceFrom;
 }
 
 Application::~Application() {
@@ -167,6 +185,17 @@ Application::~Application() {
     if (_window != nullptr) SDL_DestroyWindow(_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g_current = _previous;
+}
+
+void Application::EndAtUnexpectedExit() {
+    std::fprintf(stderr, "error: the connection to the display was lost; the game ends\n");
+    // SDL keeps the window's place, size and flags: reading them asks nothing of the display.
+    KeepWindowState();
+    Font::FinishPreparing();
+    Resources::JoinDecoders();
+    Audio::Close();
+    std::fflush(nullptr);
+    _exit(LostDisplayExitStatus);
 }
 
 Application* Application::Current() { return g_current; }
@@ -329,6 +358,7 @@ void Application::PumpEvents() {
     SDL_GetRendererOutputSize(_renderer, &ow, &oh);
     // Presses are mapped into the column of the size they were made on.
     Screen::SetOutputSize(ow, oh);
+    bool exposed = false;
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) {
         if (e.type == SDL_QUIT) {
@@ -338,6 +368,9 @@ void Application::PumpEvents() {
         } else if (e.type == SDL_WINDOWEVENT &&
                    (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
             TrackWindowedState();
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) exposed = true;
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            exposed = true;
         } else if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && e.key.repeat == 0) {
             ToggleFullscreen();
         } else if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
@@ -348,6 +381,17 @@ void Application::PumpEvents() {
     }
     SDL_GetRendererOutputSize(_renderer, &ow, &oh);
     Screen::SetOutputSize(ow, oh);
+    if (exposed) ShowAtNewSize();
+}
+
+// Until something is drawn there, the part of the window a resize uncovers shows whatever the
+// window system puts in it (white, for a while, under X). The frame that follows may be slow
+// (the art is fitted to the new size in it), so the scene as it stands is drawn and shown now;
+// what it does not cover is the camera's background.
+void Application::ShowAtNewSize() {
+    if (_options.Headless || !_firstFrameShown) return;
+    DrawFrame(Scene::Current());
+    SDL_RenderPresent(_renderer);
 }
 
 void Application::DrawFrame(Scene* scene) {
@@ -402,9 +446,12 @@ bool Application::StepFrame() {
     const Clock::time_point t1 = Clock::now();
     StartupMark("frame: draw");
     DrawFrame(scene);
+    // The batched drawing runs here, so that the present is timed alone.
+    SDL_RenderFlush(_renderer);
     const Clock::time_point t2 = Clock::now();
     if (_readBackEveryFrame) ReadBack();
     StartupMark("frame: present");
+    const Clock::time_point presenting = Clock::now();
     SDL_RenderPresent(_renderer);
     const Clock::time_point t3 = Clock::now();
     StartupMark("frame: shown");
@@ -417,22 +464,23 @@ bool Application::StepFrame() {
     _lastTimings = {ms(t0, t1), ms(t1, t2), ms(t2, t3)};
     if (scene != nullptr) scene->EndFrame();
     ErrorBoundary::SetStartupPhase(false);
-    Pace();
+    Pace(std::chrono::duration<double>(t3 - presenting).count(), std::chrono::duration<double>(t3 - _lastPresented).count());
+    _lastPresented = t3;
     return !_quit;
 }
 
-void Application::Pace() {
+void Application::Pace(double presentSeconds, double sinceLastPresentSeconds) {
     if (_options.Headless) return;
-    const double frame = static_cast<double>(SDL_GetPerformanceCounter() - _frameStart) / static_cast<double>(SDL_GetPerformanceFrequency());
-    if (_probedFrames < VsyncProbeFrames) {
-        _probeSeconds += frame;
-        if (++_probedFrames == VsyncProbeFrames) _vsyncPaces = _probeSeconds / VsyncProbeFrames >= VsyncProbeMinSeconds;
-        if (_probedFrames > 1 && !_vsyncPaces && frame < FallbackFrameSeconds) {
-            SDL_Delay(static_cast<Uint32>((FallbackFrameSeconds - frame) * 1000.0));
-        }
-        return;
-    }
-    if (!_vsyncPaces && frame < FallbackFrameSeconds) SDL_Delay(static_cast<Uint32>((FallbackFrameSeconds - frame) * 1000.0));
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    const int refreshHz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    _pacer.NotePresent(presentSeconds, sinceLastPresentSeconds, refreshHz);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    const double rest = _pacer.RemainingSeconds(std::chrono::duration<double>(now - _paceFrom).count());
+    // Slept with the clock's precision (a whole-millisecond delay would cut every frame short).
+    if (rest > 0.0) std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(rest)));
+    _paceFrom = Clock::now();
 }
 
 int Application::Run(int maxFrames) {

@@ -13,13 +13,17 @@
 // with the icon of IconResource; it opens where the player left it or at the largest 9:16 size
 // whose frame fits the display's usable bounds (WindowPlacement.h), or at Width x Height when
 // given; F11 toggles desktop full screen, closing the window quits; minimised or hidden, the loop
-// sleeps on the event queue with the sound held (an unfocused window plays on); vsync where it really paces
-// the frames, otherwise a 60 Hz delay. A window wider than 9:16 shows the game in a centred
-// portrait column (Screen.h); screenshots are of the whole window.
+// sleeps on the event queue with the sound held (an unfocused window plays on); vsync where it
+// really paces the frames, otherwise a 60 Hz delay (FramePacer.h). A window wider than 9:16 shows
+// the game in a centred portrait column (Screen.h); screenshots are of the whole window. A resize
+// or an expose is drawn at once, before the frame's update. When the display's connection breaks
+// the process ends with LostDisplayExitStatus (see EndAtUnexpectedExit).
 
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/WindowPlacement.h"
 #include "engine/scene/Math.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +38,9 @@ union SDL_Event;
 namespace Brindlemoor::Engine {
 
 class Scene;
+
+// The exit status of a game whose display went away under it.
+constexpr int LostDisplayExitStatus = 3;
 
 struct ApplicationOptions {
     std::string Title = "Brindlemoor";
@@ -74,7 +81,7 @@ struct Screenshot {
 
 // Wall time of the parts of the last StepFrame, in milliseconds (steady clock, a few reads a
 // frame). Callbacks: every component's Update and LateUpdate; Draw: the scene drawn into the
-// renderer; Present: the read-back (when on) and the present.
+// renderer, its batched commands run; Present: the read-back (when on) and the present.
 struct FrameTimings {
     double CallbacksMs = 0.0;
     double DrawMs = 0.0;
@@ -119,6 +126,14 @@ public:
     std::string RendererName() const;
     // Whether the window was given the icon of ApplicationOptions::IconResource.
     bool HasIcon() const { return _hasIcon; }
+    // Whether the recent presents waited for the display (windowed only).
+    bool PresentWaits() const { return _pacer.PresentWaits(); }
+
+    // Called when the process is made to exit while this application runs: Xlib does that from
+    // inside an SDL call when the display's connection breaks. Says so in one line, keeps the
+    // window's last known state and the store, joins the engine's threads and closes the sound
+    // device, then leaves with LostDisplayExitStatus before any static destructor runs.
+    [[noreturn]] void EndAtUnexpectedExit();
 
 private:
     void OpenWindow();
@@ -135,8 +150,9 @@ private:
     // Returns once the window shows again (true) or quitting was asked for (false).
     bool WaitWhileHidden();
     void DrawFrame(Scene* scene);
+    void ShowAtNewSize();
     void ReadBack();
-    void Pace();
+    void Pace(double presentSeconds, double sinceLastPresentSeconds);
 
     ApplicationOptions _options;
     SDL_Window* _window = nullptr;
@@ -145,9 +161,10 @@ private:
     Screenshot _lastFrame;
     FrameTimings _lastTimings;
     bool _quit = false;
-    bool _vsyncPaces = false;
-    int _probedFrames = 0;
-    double _probeSeconds = 0.0;
+    FramePacer _pacer;
+    // When the frame being paced began (the end of the last one's pacing).
+    std::chrono::steady_clock::time_point _paceFrom;
+    std::chrono::steady_clock::time_point _lastPresented;
     bool _readBackEveryFrame = false;
     std::uint64_t _lastTicks = 0;
     std::uint64_t _frameStart = 0;

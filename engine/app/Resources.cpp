@@ -247,6 +247,8 @@ Font* Resources::LoadFont(const std::string& path, int size) {
     return raw;
 }
 
+void Resources::JoinDecoders() { S().JoinDecoders(); }
+
 void Resources::ClearCache() {
     S().JoinDecoders();
     S().Pending.clear();

@@ -67,6 +67,8 @@ public:
     // there and is no folder (anything else is refused when read, with a message).
     static std::optional<std::filesystem::path> Find(const std::string& path, const std::vector<std::string>& extensions);
     static void ClearCache();
+    // Waits for the background decoders to finish (the cache stays as it is).
+    static void JoinDecoders();
 };
 
 }  // namespace Brindlemoor::Engine

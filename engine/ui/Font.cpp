@@ -39,9 +39,16 @@ bool EnsureFontconfig() {
     return ok;
 }
 
-// The thread PrepareInBackground started, until joined.
+// The thread PrepareInBackground started, until joined; joined at the latest when the program
+// ends, however it ends (a thread destroyed unjoined would end it with std::terminate).
+struct PreparingThread {
+    std::thread Thread;
+    ~PreparingThread() {
+        if (Thread.joinable()) Thread.join();
+    }
+};
 std::mutex g_preparingLock;
-std::thread g_preparing;
+PreparingThread g_preparing;
 
 std::string Match(const std::string& pattern) {
     if (!EnsureFontconfig()) return "";
@@ -74,9 +81,9 @@ std::string Font::Resolve(const std::string& familyName, bool bold) {
 
 void Font::PrepareInBackground() {
     std::lock_guard<std::mutex> lock(g_preparingLock);
-    if (g_preparing.joinable()) return;
+    if (g_preparing.Thread.joinable()) return;
     try {
-        g_preparing = std::thread([] {
+        g_preparing.Thread = std::thread([] {
             pthread_setname_np(pthread_self(), "bm-fonts");
             // The same once-only start as any first use: a use meanwhile waits for this one.
             EnsureFontconfig();
@@ -88,7 +95,7 @@ void Font::PrepareInBackground() {
 
 void Font::FinishPreparing() {
     std::lock_guard<std::mutex> lock(g_preparingLock);
-    if (g_preparing.joinable()) g_preparing.join();
+    if (g_preparing.Thread.joinable()) g_preparing.Thread.join();
 }
 
 Font::Font(std::string regular, std::string bold, int size)
