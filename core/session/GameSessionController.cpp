@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/values/FrameTime.h"
+
 namespace Brindlemoor::Core {
 
 namespace {
@@ -147,8 +149,9 @@ bool GameSessionController::HandleKeyLockMatch(const KeyLockMatchRequest& req) {
 // ---------------------------------------------------------------------------------------------
 // Tick, win and loss
 
-void GameSessionController::Tick(float dt) {
+void GameSessionController::Tick(float frameTime) {
   if (_status != SessionStatus::Playing) return;
+  const float dt = UsableFrameTime(frameTime);
   // Before the first level the models hold nothing to step.
   if (!_currentLevelConfig) return;
   if (_activeSelectionProp != PropType::SuperPig) {

@@ -96,8 +96,8 @@ class GameSessionController {
   // The board's answer when it offers a free key to the warehouse's front locks.
   bool HandleKeyLockMatch(const KeyLockMatchRequest& req);
 
-  // One frame of the level.
-  void Tick(float dt);
+  // One frame of the level; a frame time that is not a finite number of at least 0 is no time.
+  void Tick(float frameTime);
   // Manual speed 1 <-> 2; true when it is now 2.
   bool ToggleSpeedBoost();
 

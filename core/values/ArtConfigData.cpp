@@ -1,5 +1,12 @@
 #include "core/values/ArtConfigData.h"
 
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <utility>
+
 #include "core/values/MiniJson.h"
 
 namespace Brindlemoor::Core {
@@ -24,44 +31,87 @@ std::int32_t ArtConfigData::GetI(const JsonMap& obj, std::string_view key, std::
   return v ? MiniJson::AsInt(v, d) : d;
 }
 
-ArtConfigData ArtConfigData::FromJson(std::string_view text) {
+namespace {
+
+// A value the game divides by, walks or waits with (a speed, a duration, a size, a scale) must
+// be above 0: a speed of 0 leaves the workers in their slots for good. Offsets and distances may
+// be 0 or negative; every value must be finite.
+enum class Need { Positive, Finite };
+
+struct FloatKey {
+  float ArtConfigData::*Field;
+  const char* Key;
+  Need Needs;
+};
+
+constexpr FloatKey FloatKeys[] = {
+    {&ArtConfigData::CellStepX, "像素块左右间距", Need::Positive},
+    {&ArtConfigData::CellStepY, "像素块上下间距", Need::Positive},
+    {&ArtConfigData::SpriteWidth, "像素块图片宽度", Need::Positive},
+    {&ArtConfigData::SpriteHeight, "像素块图片高度", Need::Positive},
+    {&ArtConfigData::PixelShadowOffsetX, "像素块阴影X偏移", Need::Finite},
+    {&ArtConfigData::PixelShadowOffsetY, "像素块阴影Y偏移", Need::Finite},
+    {&ArtConfigData::WarehouseFirstRowExtraGap, "缓存区首行额外间距", Need::Finite},
+    {&ArtConfigData::AntShadowOffsetX, "蚂蚁阴影X偏移", Need::Finite},
+    {&ArtConfigData::AntShadowOffsetY, "蚂蚁阴影Y偏移", Need::Finite},
+    {&ArtConfigData::AntShadowScale, "蚂蚁阴影缩放", Need::Positive},
+    {&ArtConfigData::AntShadowOpacity, "蚂蚁阴影透明度", Need::Finite},
+    {&ArtConfigData::EnterHoleScaleUpSeconds, "蚂蚁进洞放大时长秒", Need::Positive},
+    {&ArtConfigData::EnterHoleScaleDownSeconds, "蚂蚁进洞缩小时长秒", Need::Positive},
+    {&ArtConfigData::EnterHoleScalePeak, "蚂蚁进洞放大倍数", Need::Positive},
+    {&ArtConfigData::AntBodyScale, "蚂蚁身体缩放", Need::Positive},
+    {&ArtConfigData::CarriedPixelScale, "搬运元素缩放", Need::Positive},
+    {&ArtConfigData::AntMinScale, "蚂蚁最小缩放", Need::Positive},
+    {&ArtConfigData::AntMaxScale, "蚂蚁最大缩放", Need::Positive},
+    {&ArtConfigData::AntFps, "蚂蚁帧率", Need::Positive},
+    {&ArtConfigData::AntMoveSpeed, "蚂蚁移动速度", Need::Positive},
+    {&ArtConfigData::AntSpawnIntervalSeconds, "蚂蚁生成间隔秒", Need::Positive},
+    {&ArtConfigData::SpawnMoveUpDistance, "出生后上移距离", Need::Finite},
+    {&ArtConfigData::TrainCarriageTopOffsetY, "装货区车厢顶部Y偏移", Need::Finite},
+    {&ArtConfigData::PerimeterExtraDistance, "外围路径额外距离", Need::Finite},
+    {&ArtConfigData::AntExitSpeedMultiplier, "蚂蚁出口速度倍率", Need::Positive},
+    {&ArtConfigData::AntWinSpeedMultiplier, "蚂蚁通关加速倍率", Need::Positive},
+    {&ArtConfigData::ReviveBulletSpeed, "复活子弹速度", Need::Positive},
+    {&ArtConfigData::ReviveBulletScale, "复活子弹缩放", Need::Positive},
+    {&ArtConfigData::ReviveBulletOffsetX, "复活子弹偏移X", Need::Finite},
+    {&ArtConfigData::ReviveBulletOffsetY, "复活子弹偏移Y", Need::Finite},
+};
+
+bool Usable(float v, Need needs) { return std::isfinite(v) && (needs == Need::Finite || v > 0.0f); }
+
+std::string Shortest(float v) {
+  char text[32];
+  const auto end = std::to_chars(std::begin(text), std::end(text), v).ptr;
+  return std::string(text, end);
+}
+
+}  // namespace
+
+ArtConfigData ArtConfigData::FromJson(std::string_view text, std::vector<std::string>* unusable) {
   ArtConfigData c;
   if (text.empty()) return c;
   const JsonValue root = MiniJson::Parse(text);
   const JsonMap* o = MiniJson::AsDict(root);
   if (o == nullptr) return c;
 
-  c.CellStepX = GetF(*o, "像素块左右间距", c.CellStepX);
-  c.CellStepY = GetF(*o, "像素块上下间距", c.CellStepY);
-  c.SpriteWidth = GetF(*o, "像素块图片宽度", c.SpriteWidth);
-  c.SpriteHeight = GetF(*o, "像素块图片高度", c.SpriteHeight);
-  c.PixelShadowOffsetX = GetF(*o, "像素块阴影X偏移", c.PixelShadowOffsetX);
-  c.PixelShadowOffsetY = GetF(*o, "像素块阴影Y偏移", c.PixelShadowOffsetY);
+  for (const FloatKey& k : FloatKeys) {
+    const JsonValue* v = o->Find(k.Key);
+    if (v == nullptr) continue;
+    // Not a number at all reads as NaN, so it is refused like one.
+    const float read = MiniJson::AsFloat(v, std::numeric_limits<float>::quiet_NaN());
+    float& field = c.*k.Field;
+    if (Usable(read, k.Needs)) {
+      field = read;
+    } else if (unusable != nullptr) {
+      std::string line = k.Key;
+      line += k.Needs == Need::Positive ? " is not a number above 0" : " is not a finite number";
+      line += "; the built-in ";
+      line += Shortest(field);
+      line += " is used";
+      unusable->push_back(std::move(line));
+    }
+  }
   c.RowStripBatchMinDim = GetI(*o, "行条带合批最小行列", c.RowStripBatchMinDim);
-  c.WarehouseFirstRowExtraGap = GetF(*o, "缓存区首行额外间距", c.WarehouseFirstRowExtraGap);
-  c.AntShadowOffsetX = GetF(*o, "蚂蚁阴影X偏移", c.AntShadowOffsetX);
-  c.AntShadowOffsetY = GetF(*o, "蚂蚁阴影Y偏移", c.AntShadowOffsetY);
-  c.AntShadowScale = GetF(*o, "蚂蚁阴影缩放", c.AntShadowScale);
-  c.AntShadowOpacity = GetF(*o, "蚂蚁阴影透明度", c.AntShadowOpacity);
-  c.EnterHoleScaleUpSeconds = GetF(*o, "蚂蚁进洞放大时长秒", c.EnterHoleScaleUpSeconds);
-  c.EnterHoleScaleDownSeconds = GetF(*o, "蚂蚁进洞缩小时长秒", c.EnterHoleScaleDownSeconds);
-  c.EnterHoleScalePeak = GetF(*o, "蚂蚁进洞放大倍数", c.EnterHoleScalePeak);
-  c.AntBodyScale = GetF(*o, "蚂蚁身体缩放", c.AntBodyScale);
-  c.CarriedPixelScale = GetF(*o, "搬运元素缩放", c.CarriedPixelScale);
-  c.AntMinScale = GetF(*o, "蚂蚁最小缩放", c.AntMinScale);
-  c.AntMaxScale = GetF(*o, "蚂蚁最大缩放", c.AntMaxScale);
-  c.AntFps = GetF(*o, "蚂蚁帧率", c.AntFps);
-  c.AntMoveSpeed = GetF(*o, "蚂蚁移动速度", c.AntMoveSpeed);
-  c.AntSpawnIntervalSeconds = GetF(*o, "蚂蚁生成间隔秒", c.AntSpawnIntervalSeconds);
-  c.SpawnMoveUpDistance = GetF(*o, "出生后上移距离", c.SpawnMoveUpDistance);
-  c.TrainCarriageTopOffsetY = GetF(*o, "装货区车厢顶部Y偏移", c.TrainCarriageTopOffsetY);
-  c.PerimeterExtraDistance = GetF(*o, "外围路径额外距离", c.PerimeterExtraDistance);
-  c.AntExitSpeedMultiplier = GetF(*o, "蚂蚁出口速度倍率", c.AntExitSpeedMultiplier);
-  c.AntWinSpeedMultiplier = GetF(*o, "蚂蚁通关加速倍率", c.AntWinSpeedMultiplier);
-  c.ReviveBulletSpeed = GetF(*o, "复活子弹速度", c.ReviveBulletSpeed);
-  c.ReviveBulletScale = GetF(*o, "复活子弹缩放", c.ReviveBulletScale);
-  c.ReviveBulletOffsetX = GetF(*o, "复活子弹偏移X", c.ReviveBulletOffsetX);
-  c.ReviveBulletOffsetY = GetF(*o, "复活子弹偏移Y", c.ReviveBulletOffsetY);
   c.ReviveDiscRemoveCount = GetI(*o, "复活消除圆盘数", c.ReviveDiscRemoveCount);
 
   // Only a list of exactly 32 replaces the table; entries are taken as they are.

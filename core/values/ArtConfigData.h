@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,8 +53,10 @@ class ArtConfigData {
   static const ArtConfigData& Default();
 
   // A new instance: the built-in values overridden by the keys the text has. A syntax error
-  // throws FormatError; anything else that does not convert keeps the built-in value.
-  static ArtConfigData FromJson(std::string_view text);
+  // throws FormatError. A float key whose value is no number, not finite, or for a speed, a
+  // duration, a size or a scale not above 0, keeps the built-in value and adds one line naming
+  // the key to `unusable`; an integer that does not convert keeps the built-in value.
+  static ArtConfigData FromJson(std::string_view text, std::vector<std::string>* unusable = nullptr);
 
   static float GetF(const JsonMap& obj, std::string_view key, float d);
   static std::int32_t GetI(const JsonMap& obj, std::string_view key, std::int32_t d);

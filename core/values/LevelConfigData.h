@@ -79,7 +79,7 @@ class LevelConfigData {
   // level takes 11 ms mid-play. Measured the same way: a full 48 x 48 board 12.2 ms, 64 x 64
   // 14.1, 96 x 96 20, 1024 x 1024 1.2 s and 1.4 GB; 500 units in 20 columns 11.2 ms, 1000 in 50
   // columns 14; a level at all three caps at once 13.7 ms. The caps leave that margin and stay
-  // well above the largest shipped level: 832 cells (32 x 26), 148 units, 5 columns.
+  // well above the shipped levels, each of which uses at most half of every cap (tested).
   static constexpr std::int64_t MaxBoardCells = 2304;  // 48 x 48
   static constexpr std::int64_t MaxWarehouseUnits = 500;
   static constexpr std::int64_t MaxWarehouseColumns = 20;

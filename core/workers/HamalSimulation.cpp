@@ -7,6 +7,7 @@
 #include "core/board/BoardLayoutMath.h"
 #include "core/board/BoardModel.h"
 #include "core/board/FlowFieldService.h"
+#include "core/values/FrameTime.h"
 #include "core/warehouse/OpsModel.h"
 #include "core/workers/FacingTurnCore.h"
 #include "core/workers/RimPathService.h"
@@ -339,8 +340,9 @@ bool HamalSimulation::UpdateEnteringTrain(WorkerInstance& w, float scaledDt) {
   return true;
 }
 
-void HamalSimulation::Step(float dt) {
-  if (dt <= 0.0f) return;
+void HamalSimulation::Step(float frameTime) {
+  const float dt = UsableFrameTime(frameTime);
+  if (dt == 0.0f) return;
   _board.Tick(dt);  // invincibility timers run on the plain frame time
   const float m = EffectiveSpeedMultiplier();
 

@@ -71,7 +71,8 @@ class HamalSimulation {
                          const std::vector<Float2>* carriageDropPositions, Float2 bridgeEntryWorld);
 
   void ResetForLevel(int randomAlgorithm);
-  void Step(float dt);
+  // A frame time that is not a finite number above 0 steps nothing.
+  void Step(float frameTime);
   bool HasAnySpawnableTrayPig();
   void CancelWorkersForColor(int color);
   void TryApplyPostExitSpeedBoost();

@@ -41,7 +41,12 @@ bool ParseFloat(const std::string& s, float& out) {
 }
 
 // Control bytes are shown escaped, so a message never drives the terminal it is printed on.
-std::string Quote(const std::string& s) { return "'" + Engine::Printable(s) + "'"; }
+std::string Quote(const std::string& s) {
+  std::string quoted = "'";
+  quoted += Engine::Printable(s);
+  quoted += '\'';
+  return quoted;
+}
 
 // A script line in an error: long ones cut (at a character boundary) so the message stays one
 // readable line whatever the file holds.

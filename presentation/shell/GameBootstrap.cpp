@@ -7,7 +7,9 @@
 #include <exception>
 #include <future>
 #include <span>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/board/BoardLayoutMath.h"
 #include "core/values/Errors.h"
@@ -109,7 +111,9 @@ void GameBootstrap::InitializeGame() {
   if (const auto palette = Engine::Resources::LoadText("Config/palette")) Core::GamePalette::LoadFromJson(*palette);
 
   if (const auto artText = Engine::Resources::LoadText("Config/KX_美术配置")) {
-    _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::FromJson(*artText));
+    std::vector<std::string> unusable;
+    _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::FromJson(*artText, &unusable));
+    for (const std::string& line : unusable) std::fprintf(stderr, "warning: art values Config/KX_美术配置: %s\n", line.c_str());
   } else {
     _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::Default());
   }

@@ -335,7 +335,9 @@ void BoardRenderer::CreateCounterDigits(const std::string& goName, int number, F
   for (std::size_t i = 0; i < text.size(); ++i) {
     Engine::Sprite* sp = registry.GetSprite(DigitSpritePrefix + std::string(1, text[i]));
     if (sp == nullptr) continue;  // an empty place; the other digits keep theirs
-    Engine::GameObject* d = Engine::GameObject::Create("d" + std::to_string(i), root);
+    std::string name = "d";
+    name += std::to_string(i);
+    Engine::GameObject* d = Engine::GameObject::Create(name, root);
     const float fi = static_cast<float>(i);
     d->SetLocalPosition(Vector3(DigitSpacing * scale * fi - DigitSpacing * scale * (length - 1.0f) / 2.0f, 0.0f, 0.0f));
     d->SetLocalScale(Vector3(scale, scale, 1.0f));

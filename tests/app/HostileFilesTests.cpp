@@ -363,6 +363,49 @@ TEST_P(HostileSounds, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(Ge
 INSTANTIATE_TEST_SUITE_P(Rows, HostileSounds, ::testing::ValuesIn(SoundRows),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// ---- Art values the game cannot use ----
+// A worker speed that is not a number, or 0, would keep every worker in its slot: the value is
+// refused with one warning naming the key and the level plays on the built-in one.
+
+// The art values with one key's value replaced by `value` (JSON text).
+void SetArtValue(const Game& g, const std::string& key, const std::string& value) {
+  const fs::path file = g.Res / "Config/KX_美术配置.json";
+  std::string text = Read(file);
+  std::string stated = "\"";
+  stated += key;
+  stated += "\": ";
+  const std::size_t at = text.find(stated);
+  ASSERT_NE(at, std::string::npos) << key;
+  const std::size_t start = at + stated.size();
+  text.replace(start, text.find_first_of(",\n}", start) - start, value);
+  Replace(file, text);
+}
+
+void SaysOnce(const std::string& part, const ChildRunResult& r) { EXPECT_EQ(Count(r.Err, part), 1) << r.Err; }
+
+const Row ArtValueRows[] = {
+    {"art_worker_speed_not_a_number", [](const Game& g) { SetArtValue(g, "蚂蚁移动速度", "\"NaN\""); }, Ends::PlaysOn,
+     {"warning: art values Config/KX_美术配置: 蚂蚁移动速度 is not a number above 0; the built-in 345 is used"},
+     [](const Game&, const ChildRunResult& r) { SaysOnce("蚂蚁移动速度", r); }},
+    {"art_worker_speed_zero_and_spawn_interval_infinite",
+     [](const Game& g) {
+       SetArtValue(g, "蚂蚁移动速度", "0");
+       SetArtValue(g, "蚂蚁生成间隔秒", "1e39");
+     },
+     Ends::PlaysOn, {"蚂蚁移动速度 is not a number above 0", "蚂蚁生成间隔秒 is not a number above 0; the built-in 0.33 is used"},
+     [](const Game&, const ChildRunResult& r) {
+       SaysOnce("蚂蚁移动速度", r);
+       SaysOnce("蚂蚁生成间隔秒", r);
+     }},
+};
+
+class HostileArtValues : public HostileFiles {};
+
+TEST_P(HostileArtValues, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileArtValues, ::testing::ValuesIn(ArtValueRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Two games started together on one settings folder save at start-up: neither may remove the
 // other's temporary file, and the file they leave is whole.
 TEST_F(HostileFiles, GamesSharingASettingsFolderNeverBreakEachOthersSaves) {

@@ -185,7 +185,11 @@ int GreedyChoice(GameSessionController& session, bool digWhenStill) {
 }
 
 std::string PlannerKnobs::Name() const {
-  return "r" + std::to_string(Reserve) + (DigEarly ? "d" : "q") + (TopUp ? "t" : "");
+  std::string name = "r";
+  name += std::to_string(Reserve);
+  name += DigEarly ? "d" : "q";
+  if (TopUp) name += 't';
+  return name;
 }
 
 std::vector<PlannerKnobs> AllPlannerKnobs() {

@@ -25,7 +25,14 @@ std::string Quote(const std::string& text) {
   return out + "\"";
 }
 
-std::string Pair(int a, int b) { return "[" + std::to_string(a) + ", " + std::to_string(b) + "]"; }
+std::string Pair(int a, int b) {
+  std::string s = "[";
+  s += std::to_string(a);
+  s += ", ";
+  s += std::to_string(b);
+  s += ']';
+  return s;
+}
 
 // Items of a list, one per line, with the given indent.
 void WriteItems(std::ostringstream& out, const std::vector<std::string>& items, const std::string& indent) {

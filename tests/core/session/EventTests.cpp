@@ -11,8 +11,14 @@ namespace {
 TEST(EventTests, ListenersRunInOrderOfAddingAndCanBeRemoved) {
   Event<int, const std::string&> ev;
   std::vector<std::string> calls;
-  EventToken a = ev.Add([&](int n, const std::string& s) { calls.push_back("a" + std::to_string(n) + s); });
-  ev.Add([&](int n, const std::string& s) { calls.push_back("b" + std::to_string(n) + s); });
+  auto note = [&](char listener, int n, const std::string& s) {
+    std::string call(1, listener);
+    call += std::to_string(n);
+    call += s;
+    calls.push_back(call);
+  };
+  EventToken a = ev.Add([&](int n, const std::string& s) { note('a', n, s); });
+  ev.Add([&](int n, const std::string& s) { note('b', n, s); });
   ev.Raise(1, "x");
   EXPECT_TRUE(ev.Remove(a));
   EXPECT_FALSE(ev.Remove(a));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "support/StateDigest.h"
 #include "tests/core/session/SessionFixture.h"
 
 namespace Brindlemoor::Core {
@@ -83,14 +86,55 @@ TEST_F(SessionTest, FullTrayOfUselessUnitsIsLostAfterNineTicksOfAFifth) {
   EXPECT_EQ(log.size(), 2u);
 }
 
-TEST_F(SessionTest, ZeroTickNeitherAdvancesNorResetsTheLossTimer) {
-  Start(UselessUnitsLevel(6));
-  ParkFronts(*session, 5);
-  Ticks(8, 0.05f);
-  Ticks(5, 0.0f);
-  EXPECT_EQ(session->Status(), SessionStatus::Playing);
-  session->Tick(0.05f);
-  EXPECT_EQ(session->Status(), SessionStatus::ParkingFail);
+// Frame times that are no time: zero, and what a broken clock or fixed step could give.
+const float NoTimeFrames[] = {0.0f,
+                              -0.0f,
+                              -FrameTime,
+                              std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()};
+
+TEST_F(SessionTest, NoTimeTicksNeitherAdvanceNorResetTheLossTimer) {
+  for (const float dt : NoTimeFrames) {
+    SCOPED_TRACE("dt " + std::to_string(dt));
+    Start(UselessUnitsLevel(6));
+    ParkFronts(*session, 5);
+    Ticks(8, 0.05f);
+    Ticks(5, dt);
+    EXPECT_EQ(session->Status(), SessionStatus::Playing);
+    session->Tick(0.05f);
+    EXPECT_EQ(session->Status(), SessionStatus::ParkingFail);
+  }
+}
+
+// A tick of no time before every real one changes nothing a frame shows, walking, lifting,
+// carrying and throwing alike: the same state after every real tick and the same events.
+TEST_F(SessionTest, NoTimeTicksBetweenFramesChangeNothing) {
+  LevelRecipe recipe;
+  recipe.Cols = 4;
+  recipe.Rows = 2;
+  recipe.Blocks = {{0, 0, 2, 2, 1}, {2, 0, 2, 2, 3}};
+  recipe.Units = {{0, 0, 4, 1, false}, {1, 0, 4, 3, false}};
+  auto play = [&](bool withNoTime, float noTime) {
+    Start(recipe);
+    std::vector<std::string> states;
+    for (int t = 0; t < 60 * 60 && session->Status() == SessionStatus::Playing; ++t) {
+      if (t == 0 || t == 40) {
+        EXPECT_TRUE(session->TryTapWarehouseUnit(t == 0 ? 1 : 2, false).Accepted);
+      }
+      if (withNoTime) session->Tick(noTime);
+      session->Tick(FrameTime);
+      states.push_back(::Brindlemoor::Testing::SessionDigest(*session));
+    }
+    states.insert(states.end(), log.begin(), log.end());
+    return states;
+  };
+  const std::vector<std::string> reference = play(false, 0.0f);
+  ASSERT_EQ(session->Status(), SessionStatus::Won);
+  for (const float dt : NoTimeFrames) {
+    SCOPED_TRACE("dt " + std::to_string(dt));
+    EXPECT_EQ(::Brindlemoor::Testing::FirstDifference(play(true, dt), reference), "");
+  }
 }
 
 TEST_F(SessionTest, AWalkingUnitOrASelectionRestartsTheLossTimer) {

@@ -66,19 +66,81 @@ TEST(ArtConfigDataTests, DefaultsFromConstructorSharedInstanceAndTrivialTexts) {
 
 TEST(ArtConfigDataTests, ValuesConvertThroughTheLenientAccessors) {
   const ArtConfigData c = ArtConfigData::FromJson(R"({
-    "像素块左右间距": "70", "像素块上下间距": "abc", "蚂蚁移动速度": true,
-    "复活消除圆盘数": true, "行条带合批最小行列": 7.9, "蚂蚁帧率": [30],
-    "复活子弹速度": null, "蚂蚁通关加速倍率": -2, "蚂蚁生成间隔秒": 0})");
+    "像素块左右间距": "70", "复活消除圆盘数": true, "行条带合批最小行列": 7.9,
+    "复活子弹速度": "1e3", "外围路径额外距离": -20, "像素块阴影Y偏移": "0"})");
   EXPECT_EQ(c.CellStepX, 70.0f);
-  EXPECT_EQ(c.CellStepY, 54.0f);
-  EXPECT_EQ(c.AntMoveSpeed, 345.0f);
   EXPECT_EQ(c.ReviveDiscRemoveCount, 1);
   EXPECT_EQ(c.RowStripBatchMinDim, 7);
-  EXPECT_EQ(c.AntFps, 45.0f);
-  EXPECT_EQ(c.ReviveBulletSpeed, 1155.0f);
-  // Nothing is clamped.
-  EXPECT_EQ(c.AntWinSpeedMultiplier, -2.0f);
-  EXPECT_EQ(c.AntSpawnIntervalSeconds, 0.0f);
+  EXPECT_EQ(c.ReviveBulletSpeed, 1000.0f);
+  EXPECT_EQ(c.PerimeterExtraDistance, -20.0f);
+  EXPECT_EQ(c.PixelShadowOffsetY, 0.0f);
+}
+
+// A value the game cannot use keeps the built-in one, and the key is named once: speeds,
+// durations, sizes and scales must be finite and above 0, offsets and distances finite.
+TEST(ArtConfigDataTests, UnusableValuesKeepTheBuiltInOneAndNameTheKey) {
+  struct Case {
+    const char* Key;
+    const char* Value;
+    float ArtConfigData::*Field;
+    float Expected;
+    const char* Says;  // empty: taken without a word
+  };
+  const char* const positive = " is not a number above 0";
+  const char* const finite = " is not a finite number";
+  const Case cases[] = {
+      {"蚂蚁移动速度", R"("NaN")", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", "0", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", "-0.0", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", "-345", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", "1e39", &ArtConfigData::AntMoveSpeed, 345.0f, positive},  // beyond a float
+      {"蚂蚁移动速度", R"("Infinity")", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", R"("fast")", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", "true", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", "null", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", "[30]", &ArtConfigData::AntMoveSpeed, 345.0f, positive},
+      {"蚂蚁移动速度", "1e-30", &ArtConfigData::AntMoveSpeed, 1e-30f, ""},
+      {"蚂蚁帧率", "0", &ArtConfigData::AntFps, 45.0f, positive},
+      {"蚂蚁生成间隔秒", "0", &ArtConfigData::AntSpawnIntervalSeconds, 0.33f, positive},
+      {"蚂蚁进洞放大时长秒", "-1", &ArtConfigData::EnterHoleScaleUpSeconds, 0.25f, positive},
+      {"蚂蚁进洞缩小时长秒", R"("-Infinity")", &ArtConfigData::EnterHoleScaleDownSeconds, 0.25f, positive},
+      {"蚂蚁出口速度倍率", "0", &ArtConfigData::AntExitSpeedMultiplier, 2.0f, positive},
+      {"蚂蚁通关加速倍率", "-2", &ArtConfigData::AntWinSpeedMultiplier, 3.22f, positive},
+      {"像素块左右间距", "0", &ArtConfigData::CellStepX, 61.0f, positive},
+      {"像素块上下间距", R"("nan")", &ArtConfigData::CellStepY, 54.0f, positive},
+      {"蚂蚁身体缩放", "0", &ArtConfigData::AntBodyScale, 1.05f, positive},
+      {"搬运元素缩放", "-0.7", &ArtConfigData::CarriedPixelScale, 0.7f, positive},
+      {"复活子弹速度", "0", &ArtConfigData::ReviveBulletSpeed, 1155.0f, positive},
+      {"复活子弹缩放", "0", &ArtConfigData::ReviveBulletScale, 0.5f, positive},
+      {"蚂蚁阴影Y偏移", R"("NaN")", &ArtConfigData::AntShadowOffsetY, -6.0f, finite},
+      {"蚂蚁阴影Y偏移", "-7", &ArtConfigData::AntShadowOffsetY, -7.0f, ""},
+      {"复活子弹偏移Y", "1e39", &ArtConfigData::ReviveBulletOffsetY, 100.0f, finite},
+      {"外围路径额外距离", "0", &ArtConfigData::PerimeterExtraDistance, 0.0f, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Key) + " = " + c.Value);
+    std::vector<std::string> unusable;
+    const ArtConfigData art = ArtConfigData::FromJson(std::string("{\"") + c.Key + "\": " + c.Value + "}", &unusable);
+    EXPECT_EQ(art.*c.Field, c.Expected);
+    if (*c.Says == '\0') {
+      EXPECT_TRUE(unusable.empty()) << unusable.front();
+    } else {
+      ASSERT_EQ(unusable.size(), 1u);
+      EXPECT_EQ(unusable.front().rfind(std::string(c.Key) + c.Says + "; the built-in ", 0), 0u) << unusable.front();
+    }
+  }
+}
+
+TEST(ArtConfigDataTests, EachUnusableValueIsNamedOnceWithTheValueUsed) {
+  std::vector<std::string> unusable;
+  const ArtConfigData c = ArtConfigData::FromJson(
+      R"({"蚂蚁移动速度": "NaN", "蚂蚁生成间隔秒": 0, "蚂蚁帧率": 30, "蚂蚁阴影X偏移": "Infinity"})", &unusable);
+  EXPECT_EQ(c.AntFps, 30.0f);
+  EXPECT_EQ(unusable, (std::vector<std::string>{"蚂蚁阴影X偏移 is not a finite number; the built-in 0 is used",
+                                                "蚂蚁移动速度 is not a number above 0; the built-in 345 is used",
+                                                "蚂蚁生成间隔秒 is not a number above 0; the built-in 0.33 is used"}));
+  // Read without a list, the values are checked all the same.
+  EXPECT_EQ(ArtConfigData::FromJson(R"({"蚂蚁移动速度": 0})").AntMoveSpeed, 345.0f);
 }
 
 TEST(ArtConfigDataTests, LiftTableNeedsExactly32Items) {
@@ -118,7 +180,9 @@ TEST(ArtConfigDataTests, SyntaxErrorsReachTheCaller) {
 TEST(ArtConfigDataTests, ShippedResourceHoldsTheBuiltInValues) {
   const std::string text = Testing::ReadFileBytes(Testing::SourcePath("resources/Config/KX_美术配置.json"));
   ASSERT_FALSE(text.empty());
-  ExpectDefaults(ArtConfigData::FromJson(text));
+  std::vector<std::string> unusable;
+  ExpectDefaults(ArtConfigData::FromJson(text, &unusable));
+  EXPECT_TRUE(unusable.empty()) << unusable.front();
   // Every one of the 33 keys is stated, so a change of a built-in value shows here.
   int keys = 0;
   for (std::size_t p = text.find("\":"); p != std::string::npos; p = text.find("\":", p + 1)) ++keys;

@@ -109,7 +109,7 @@ TEST_F(GamePaletteTests, ShippedPaletteResourceHoldsTheBuiltInTable) {
   ASSERT_FALSE(text.empty());
   // Start from a scrambled table so the resource must supply every value.
   for (auto& e : GamePalette::Entries()) {
-    e.Name = "?";
+    e.Name.assign(1, '?');
     e.R = e.G = e.B = e.SoftLight1Alpha = e.SoftLight2Alpha = e.MultiplyAlpha = 1;
   }
   GamePalette::LoadFromJson(text);

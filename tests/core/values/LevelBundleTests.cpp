@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/values/GlobalGroupConfig.h"
@@ -78,6 +79,32 @@ TEST(LevelBundle, HoldsEverySourceFileUnderItsOwnName) {
     EXPECT_EQ(*text, SourceText(name)) << name;
   }
   EXPECT_GE(files, 9);
+}
+
+// The level limits are set well above what the levels need: every shipped level uses at most
+// half of each, so a new level that comes near one shows here before players meet the limit.
+TEST(LevelBundle, EveryShippedLevelUsesAtMostHalfOfEachLimit) {
+  const std::filesystem::path root = SourcePath(LevelsFolder + "levels_config");
+  std::int64_t cells = 0, units = 0, columns = 0;
+  int levels = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    ++levels;
+    const std::string name = std::filesystem::relative(entry.path(), SourcePath(LevelsFolder)).generic_string();
+    const LevelConfigData level = LevelConfigData::FromJson(SourceText(name));
+    std::set<std::int32_t> cols;
+    for (const ShooterUnitConfig& u : level.WarehouseUnits) cols.insert(u.Col);
+    cells = std::max(cells, std::int64_t{level.BoardCols} * level.BoardRows);
+    units = std::max(units, static_cast<std::int64_t>(level.WarehouseUnits.size()));
+    columns = std::max(columns, static_cast<std::int64_t>(cols.size()));
+  }
+  EXPECT_GE(levels, 9);
+  EXPECT_LE(2 * cells, LevelConfigData::MaxBoardCells);
+  EXPECT_LE(2 * units, LevelConfigData::MaxWarehouseUnits);
+  EXPECT_LE(2 * columns, LevelConfigData::MaxWarehouseColumns);
+  RecordProperty("most_cells", static_cast<int>(cells));
+  RecordProperty("most_units", static_cast<int>(units));
+  RecordProperty("most_columns", static_cast<int>(columns));
 }
 
 // The packer's promise to other zip readers: every entry deflated, non-ASCII names flagged UTF-8.

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "support/StateDigest.h"
 #include "tests/core/workers/WorkerWorld.h"
 
 using namespace Brindlemoor::Core;
@@ -404,13 +407,33 @@ TEST(HamalSimulationTest, SpawnableTrayPigNeedsAmmunitionAndACarriableBlock) {
   EXPECT_FALSE(world.Sim->HasAnySpawnableTrayPig());
 }
 
-TEST(HamalSimulationTest, NothingHappensForNonPositiveSteps) {
-  WorkerWorld world;
-  world.Start(Level(3, 3, {Block(0, 0, 0)}, {Unit(0, 0, 0, 1)}));
-  world.Park(1);
-  world.Sim->Step(0.0f);
-  world.Sim->Step(-1.0f);
-  EXPECT_EQ(world.Sim->ActiveWorkerCount(), 0);
+// A step that is not a finite time above zero does nothing: no spawn, and no phase (a lift,
+// a throw) ends or moves on, whichever phase the workers are in.
+TEST(HamalSimulationTest, NothingHappensForStepsOfNoTime) {
+  const float steps[] = {0.0f,
+                         -0.0f,
+                         -1.0f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+  auto play = [](bool withNoTime, float noTime) {
+    WorkerWorld world;
+    world.Start(Level(3, 3, {Block(1, 0, 0), Block(1, 1, 0)}, WithSpare({Unit(0, 0, 0, 2)})));
+    world.Park(1);
+    std::vector<std::string> states;
+    for (int f = 0; f < 60 * 20; ++f) {
+      if (withNoTime) world.Sim->Step(noTime);
+      states.push_back(::Brindlemoor::Testing::WorkersDigest(*world.Sim) + std::to_string(world.Board.CountRemainingBlocks()));
+      world.Sim->Step(1.0f / 60.0f);
+    }
+    return states;
+  };
+  const std::vector<std::string> reference = play(false, 0.0f);
+  ASSERT_EQ(reference.back(), "0");  // both blocks carried off, every phase gone through
+  for (const float dt : steps) {
+    SCOPED_TRACE("dt " + std::to_string(dt));
+    EXPECT_EQ(::Brindlemoor::Testing::FirstDifference(play(true, dt), reference), "");
+  }
 }
 
 TEST(HamalSimulationTest, FiveArgumentGeometryDerivesInteriorAndBridge) {

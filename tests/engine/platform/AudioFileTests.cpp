@@ -171,7 +171,7 @@ int OneStart(const std::filesystem::path& pictures, const std::vector<std::strin
     for (const std::string& path : clips) loaded.push_back(Resources::LoadAudioClip(path));
     Resources::SetRoot(pictures);
     std::vector<std::string> textures;
-    for (int i = 0; i < 8; ++i) textures.push_back("p" + std::to_string(i));
+    for (char i = '0'; i < '8'; ++i) textures.push_back(std::string{'p', i});
     Resources::PrefetchTextures(textures);
     int failed = 0;
     for (const auto& clip : loaded) {

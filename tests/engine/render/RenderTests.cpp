@@ -186,13 +186,7 @@ TEST_F(EngineRenderTest, ColourMultipliesAndScaledRotatedParentsPlaceTheQuad) {
 
 TEST_F(EngineRenderTest, MeshDrawsWithThirtyTwoBitIndicesAndVFromTheBottom) {
     // Texture: top half red, bottom half blue.
-    std::vector<std::uint8_t> px;
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 2; ++x) {
-            const bool top = y == 0;
-            px.insert(px.end(), {static_cast<std::uint8_t>(top ? 255 : 0), 0, static_cast<std::uint8_t>(top ? 0 : 255), 255});
-        }
-    }
+    std::vector<std::uint8_t> px = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
     Material mat;
     mat.MainTexture = Texture::FromPixels(2, 2, std::move(px));
     Mesh mesh;

@@ -83,7 +83,11 @@ TEST_P(ShippedLevel, PlaysForSixHundredFramesWithoutAnError) {
 }
 
 std::string LevelName(const ::testing::TestParamInfo<LevelRef>& info) {
-  return "G" + std::to_string(info.param.Group) + "_L" + std::to_string(info.param.Level);
+  std::string name = "G";
+  name += std::to_string(info.param.Group);
+  name += "_L";
+  name += std::to_string(info.param.Level);
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundle, ShippedLevel, ::testing::ValuesIn(ShippedLevels()), LevelName);

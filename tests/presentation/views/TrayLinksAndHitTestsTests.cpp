@@ -290,6 +290,16 @@ namespace {
 // game's own input, and a mid-level picture for a person to judge: parked units, the link,
 // workers carrying blocks. Written to <build>/screenshots/.
 TEST(TrayViewsInTheGame, ClicksParkUnitsAndTheMidLevelPictureShowsLinksAndCarriedBlocks) {
+  // The start-up picks the art set for its 540x960 window (half the design size) in the shared
+  // sprite registry, and the session seed is the bootstrap's own: neither may outlive the case.
+  struct LeavesNothingBehind {
+    LeavesNothingBehind() { AtlasRegistry::ResetInstance(); }
+    ~LeavesNothingBehind() {
+      AtlasRegistry::ResetInstance();
+      Engine::Resources::ClearCache();
+      GameBootstrap::SetSessionSeed(0);
+    }
+  } leavesNothingBehind;
   Brindlemoor::Testing::ScratchFolder folder;
   {
     Engine::KeyValueStore stored{std::filesystem::path(folder.Path())};

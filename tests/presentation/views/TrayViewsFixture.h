@@ -25,6 +25,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "presentation/shell/AtlasRegistry.h"
 #include "presentation/views/TrayAndWarehouseView.h"
 #include "presentation/views/WorkerPoolView.h"
 #include "support/HeadlessGame.h"
@@ -109,6 +110,10 @@ inline std::vector<std::string> ChildNames(GameObject* parent) {
 class TrayViewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The sprite registry is shared by the whole program and keeps the art set a start-up chose
+    // for its window: each case starts from the design-size set, whatever ran before it.
+    AtlasRegistry::ResetInstance();
+    Engine::Resources::ClearCache();
     storeFolder = std::make_unique<Brindlemoor::Testing::ScratchFolder>();
     Engine::ApplicationOptions o =
         Brindlemoor::Testing::HeadlessGameOptions(storeFolder->Path(), BRINDLEMOOR_RESOURCE_DIR, 540, 960, Frame60);
@@ -128,6 +133,8 @@ class TrayViewsTest : public ::testing::Test {
     session.reset();
     store.reset();
     storeFolder.reset();
+    AtlasRegistry::ResetInstance();
+    Engine::Resources::ClearCache();
   }
 
   // Starts the recipe's level with the views found or created in the bootstrap's order and
