@@ -25,7 +25,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
-#include "presentation/shell/AtlasRegistry.h"
+#include "presentation/services/AtlasRegistry.h"
 #include "presentation/views/TrayAndWarehouseView.h"
 #include "presentation/views/WorkerPoolView.h"
 #include "support/HeadlessGame.h"
