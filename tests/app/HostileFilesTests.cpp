@@ -280,6 +280,30 @@ const Row Rows[] = {
      Mode::Headless, 240},
 };
 
+// ---- Pictures that inflate, art sets missing a part, stray pictures, screenshots and window
+// sizes the game cannot honour.
+
+constexpr const char* UiAtlas = "atlas_ui.png";
+
+const Row PictureRows[] = {
+    // 8.3 MB of image data for a picture whose rows need a kilobyte: refused before decoding.
+    {"atlas_16_square_inflating_to_8_gib",
+     [](const Game& g) {
+       const std::string png = InflatingPng(16, 16, 8, 6, 8 * GiB);
+       for (const fs::path& a : AtlasCopies(g.Res, UiAtlas)) Replace(a, png);
+     },
+     Ends::PlaysOn, {"atlas_ui.png: ", "bytes of image data, more than a 16x16 picture can take"}},
+    // Within the bound for its size, but inflating a thousand times past its rows: decoded from
+    // the rows alone.
+    {"atlas_4096_square_inflating_to_2_gib",
+     [](const Game& g) {
+       const std::string png = InflatingPng(4096, 4096, 1, 0, 2 * GiB);
+       for (const fs::path& a : AtlasCopies(g.Res, UiAtlas)) Replace(a, png);
+     },
+     Ends::PlaysOn, {},
+     [](const Game&, const ChildRunResult& r) { EXPECT_EQ(r.Err.find(UiAtlas), std::string::npos) << r.Err; }},
+};
+
 class HostileFiles : public ::testing::TestWithParam<Row> {
 protected:
   void SetUp() override {
@@ -292,6 +316,13 @@ protected:
 TEST_P(HostileFiles, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileFiles, ::testing::ValuesIn(Rows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class HostilePictures : public HostileFiles {};
+
+TEST_P(HostilePictures, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostilePictures, ::testing::ValuesIn(PictureRows),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Sounds are decoded only with a window (headless runs are silent), so these run on the dummy
