@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -323,6 +325,93 @@ class HostilePictures : public HostileFiles {};
 TEST_P(HostilePictures, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostilePictures, ::testing::ValuesIn(PictureRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Screenshots the game cannot write and windows it will not make: one message naming the file
+// or the size, a non-zero exit, and nothing at the path but what was there.
+struct CommandRow {
+  const char* Name;
+  // Sets the scene up and gives the arguments to add.
+  std::function<std::vector<std::string>(const Game&)> Args;
+  int Exit;
+  std::string Says;
+  std::function<void(const Game&)> Also = nullptr;
+  // Run as an ordinary user when the tests run as root (who writes anywhere).
+  bool AsUser = false;
+};
+
+void PrintTo(const CommandRow& r, std::ostream* os) { *os << r.Name; }
+
+const std::string OldPicture = "the picture that was there";
+
+const CommandRow CommandRows[] = {
+    {"screenshot_written_whole",
+     [](const Game& g) { return std::vector<std::string>{"--screenshot", g.Dir.PathOf("shot.png")}; }, 0, "",
+     [](const Game& g) {
+       const std::string png = Read(g.Dir.PathOf("shot.png"));
+       EXPECT_EQ(png.rfind("\x89PNG\r\n\x1a\n", 0), 0u);
+       EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+     }},
+    {"screenshot_to_dev_full", [](const Game&) { return std::vector<std::string>{"--screenshot", "/dev/full"}; }, 1,
+     "could not write the screenshot '/dev/full': No space left on device"},
+    {"screenshot_to_a_folder",
+     [](const Game& g) {
+       g.Dir.MakeFolder("shots");
+       return std::vector<std::string>{"--screenshot", g.Dir.PathOf("shots")};
+     },
+     1, "shots': it is a folder", [](const Game& g) { EXPECT_TRUE(fs::is_empty(g.Dir.PathOf("shots"))); }},
+    {"screenshot_into_a_read_only_folder",
+     [](const Game& g) {
+       g.Dir.WriteFile("ro/shot.png", OldPicture);
+       fs::permissions(g.Dir.PathOf("ro"), fs::perms(0555));
+       return std::vector<std::string>{"--screenshot", g.Dir.PathOf("ro/shot.png")};
+     },
+     1, "ro/shot.png': Permission denied",
+     [](const Game& g) {
+       EXPECT_EQ(Read(g.Dir.PathOf("ro/shot.png")), OldPicture);
+       EXPECT_EQ(std::distance(fs::directory_iterator(g.Dir.PathOf("ro")), fs::directory_iterator()), 1);
+       fs::permissions(g.Dir.PathOf("ro"), fs::perms(0755));
+     },
+     true},
+    {"size_16384_square", [](const Game&) { return std::vector<std::string>{"--size", "16384x16384"}; }, 2,
+     "--size 16384x16384 is 268435456 pixels, above the limit of"},
+};
+
+class HostileCommands : public ::testing::TestWithParam<CommandRow> {
+protected:
+  void SetUp() override {
+    if (!fs::exists(BuiltGamePath()) || !fs::exists(BuiltResources() / Bundle)) {
+      GTEST_SKIP() << "the game or its resources are not built: " << BuiltGamePath();
+    }
+  }
+};
+
+TEST_P(HostileCommands, EndInOneMessageAndAFailingExitWithinTimeAndMemory) {
+  const CommandRow& row = GetParam();
+  Game g;
+  ChildRunOptions o = GameRun(g, Mode::Headless, 10, row.Args(g));
+  if (row.AsUser && ::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to leave root";
+    // Nobody may read the game's copy and write its settings.
+    fs::permissions(g.Dir.Path(), fs::perms(0755));
+    fs::permissions(g.Data, fs::perms(0777));
+    o.Argv.insert(o.Argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  const ChildRunResult r = RunChild(o);
+  ExpectSound(r);
+  std::cout << "[ peak     ] " << row.Name << ": " << static_cast<long>(r.PeakResidentMb()) << " MB, " << r.Seconds << " s\n";
+  EXPECT_EQ(r.ExitCode, row.Exit) << r.Describe();
+  if (!row.Says.empty()) {
+    EXPECT_EQ(Count(r.Err, row.Says), 1) << "expected \"" << row.Says << "\" once in:\n" << r.Err;
+    EXPECT_EQ(Count(r.Err, "\n"), 1) << r.Err;
+  }
+  for (const auto& e : fs::recursive_directory_iterator(g.Dir.Path())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
+  }
+  if (row.Also) row.Also(g);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileCommands, ::testing::ValuesIn(CommandRows),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Sounds are decoded only with a window (headless runs are silent), so these run on the dummy
