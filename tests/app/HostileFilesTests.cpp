@@ -320,6 +320,68 @@ TEST_P(HostileFiles, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(Get
 INSTANTIATE_TEST_SUITE_P(Rows, HostileFiles, ::testing::ValuesIn(Rows),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+const char* const ScaledManifests[] = {"Art/Scale50/sprite_manifest.json", "Art/Scale75/sprite_manifest.json"};
+
+// Each of these said exactly once in what the run printed.
+std::function<void(const Game&, const ChildRunResult&)> SaidOnce(std::vector<std::string> parts) {
+  return [parts](const Game&, const ChildRunResult& r) {
+    for (const std::string& part : parts) EXPECT_EQ(Count(r.Err, part), 1) << "expected once: " << part << "\n" << r.Err;
+  };
+}
+
+const Row ArtRows[] = {
+    // The board's blocks are one mesh on one atlas: without one of their pictures the whole
+    // board comes from the design size (the window here takes the half-size set).
+    {"scaled_sets_missing_a_board_sprite",
+     [](const Game& g) {
+       for (const char* manifest : ScaledManifests) {
+         std::string text = Read(g.Res / manifest);
+         const std::size_t at = text.find("\"像素块_深红\"");
+         ASSERT_NE(at, std::string::npos);
+         text.erase(at, text.find('\n', at) + 1 - at);
+         Replace(g.Res / manifest, text);
+       }
+     },
+     Ends::PlaysOn, {},
+     SaidOnce({"the art drawn at 0.5 (Art/Scale50/sprite_manifest.json) has no sprite '像素块_深红': it is drawn from the design size"})},
+    {"manifest_missing", [](const Game& g) { fs::remove(g.Res / Manifest); }, Ends::PlaysOn, {},
+     SaidOnce({"Art/sprite_manifest.json is missing: no sprite from the atlases is drawn"})},
+    {"scaled_manifests_missing",
+     [](const Game& g) {
+       for (const char* manifest : ScaledManifests) fs::remove(g.Res / manifest);
+     },
+     Ends::PlaysOn, {}, SaidOnce({"Art/Scale50/sprite_manifest.json is missing: the art drawn at 0.5 is not used"})},
+    {"atlas_missing_from_every_set",
+     [](const Game& g) {
+       for (const fs::path& a : AtlasCopies(g.Res, UiAtlas)) fs::remove(a);
+     },
+     Ends::PlaysOn, {},
+     SaidOnce({"Art/Scale50/Atlases/atlas_ui.png is missing: the sprites a manifest puts in it are drawn from the design size",
+               "Art/Atlases/atlas_ui.png is missing: the sprites a manifest puts in it are not drawn"})},
+    // Four pictures of 64 MB decoded in each set's folder would take the budget over; no manifest
+    // names them, so none is read.
+    {"stray_pictures_in_atlas_folders",
+     [](const Game& g) {
+       const std::string png = BlankPng(4096, 4096);
+       for (const char* folder : ArtSetFolders) {
+         for (int i = 0; i < 4; ++i) Replace(g.Res / folder / ("aaa_stray_" + std::to_string(i) + ".png"), png);
+       }
+     },
+     Ends::PlaysOn, {},
+     [](const Game&, const ChildRunResult& r) {
+       EXPECT_EQ(r.Err.find("stray"), std::string::npos) << r.Err;
+       EXPECT_EQ(r.Err.find("over the limit"), std::string::npos) << r.Err;
+       EXPECT_LE(r.PeakResidentMb(), 200.0) << r.Describe();
+     }},
+};
+
+class HostileArt : public HostileFiles {};
+
+TEST_P(HostileArt, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileArt, ::testing::ValuesIn(ArtRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 class HostilePictures : public HostileFiles {};
 
 TEST_P(HostilePictures, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
