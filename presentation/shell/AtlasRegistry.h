@@ -53,8 +53,8 @@ public:
   void EnsureInitialized();
 
   // Start-up: the set UseScaleFor would choose for this many pixels per world unit starts
-  // decoding its atlases, and the design manifest and that set's are read on threads of their
-  // own while the caller goes on; EnsureInitialized and UseScaleFor then take what they read
+  // decoding the atlases its manifest names, and the design manifest and that set's are parsed
+  // on threads of their own while the caller goes on; EnsureInitialized and UseScaleFor then take what they read
   // (waiting if need be) instead of reading them again. Does nothing once either has run.
   void BeginLoading(float pixelsPerUnit);
   // Single pictures (names outside the manifest) start decoding in the background.
