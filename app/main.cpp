@@ -139,8 +139,10 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  if (opt.ScreenshotPath && !app.SaveScreenshot(*opt.ScreenshotPath)) {
-    std::fprintf(stderr, "brindlemoor: could not write the screenshot '%s'\n", Engine::Printable(*opt.ScreenshotPath).c_str());
+  std::string why;
+  if (opt.ScreenshotPath && !app.SaveScreenshot(*opt.ScreenshotPath, &why)) {
+    std::fprintf(stderr, "brindlemoor: could not write the screenshot '%s': %s\n",
+                 Engine::Printable(*opt.ScreenshotPath).c_str(), Engine::Printable(why).c_str());
     status = 1;
   }
   // A headless run is a check: any error the engine caught fails it.

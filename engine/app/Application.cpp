@@ -1,5 +1,6 @@
 #include "engine/app/Application.h"
 
+#include "engine/platform/AtomicWrite.h"
 #include "engine/platform/BoundedFile.h"
 
 #include "engine/platform/Audio.h"
@@ -500,16 +501,55 @@ Screenshot Application::Capture() {
     return _lastFrame;
 }
 
-bool Application::SaveScreenshot(const std::filesystem::path& file) {
-    if (!Ok()) return false;
-    if (!_readBackEveryFrame || _lastFrame.Rgba.empty()) Capture();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(_lastFrame.Rgba.data(), _lastFrame.Width, _lastFrame.Height, 32,
-                                                        _lastFrame.Width * 4, SDL_PIXELFORMAT_ABGR8888);
-    if (s == nullptr) return false;
-    const bool ok = IMG_SavePNG(s, file.string().c_str()) == 0;
-    SDL_FreeSurface(s);
-    if (!ok) std::fprintf(stderr, "error: screenshot %s could not be written: %s\n", Printable(file.string()).c_str(), IMG_GetError());
-    return ok;
+namespace {
+
+// A PNG written by SDL_image into memory, so that the file is written (and its errors seen) by
+// us: SDL_image's own file writing reports a full disk as success.
+std::vector<std::uint8_t> EncodePng(SDL_Surface* surface) {
+    std::vector<std::uint8_t> png;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (rw == nullptr) return png;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &png;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t count) -> size_t {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(c->hidden.unknown.data1);
+        const auto* bytes = static_cast<const std::uint8_t*>(p);
+        out->insert(out->end(), bytes, bytes + size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* c) {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    if (IMG_SavePNG_RW(surface, rw, 1) != 0) png.clear();
+    return png;
+}
+
+}  // namespace
+
+bool Application::SaveScreenshot(const std::filesystem::path& file, std::string* error) {
+    std::string why;
+    if (!Ok()) {
+        why = "the game did not start";
+    } else {
+        if (!_readBackEveryFrame || _lastFrame.Rgba.empty()) Capture();
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(_lastFrame.Rgba.data(), _lastFrame.Width, _lastFrame.Height, 32,
+                                                            _lastFrame.Width * 4, SDL_PIXELFORMAT_ABGR8888);
+        const std::vector<std::uint8_t> png = s != nullptr ? EncodePng(s) : std::vector<std::uint8_t>{};
+        if (s != nullptr) SDL_FreeSurface(s);
+        why = png.empty() ? std::string("could not be encoded: ") + IMG_GetError() : WriteFileAtomically(file, png);
+    }
+    if (why.empty()) return true;
+    if (error != nullptr) {
+        *error = why;
+    } else {
+        std::fprintf(stderr, "error: screenshot %s could not be written: %s\n", Printable(file.string()).c_str(),
+                     Printable(why).c_str());
+    }
+    return false;
 }
 
 }  // namespace Brindlemoor::Engine

@@ -112,8 +112,9 @@ public:
     void Quit() { _quit = true; }
     bool QuitRequested() const { return _quit; }
 
-    // The last frame drawn. SaveScreenshot writes it as PNG (false on failure).
-    bool SaveScreenshot(const std::filesystem::path& file);
+    // The last frame drawn. SaveScreenshot writes it as PNG, replacing the file whole or not at
+    // all; false on failure, with the reason in `error` when given, else said on stderr.
+    bool SaveScreenshot(const std::filesystem::path& file, std::string* error = nullptr);
     const Screenshot& LastFrame() const { return _lastFrame; }
     // Draws the current scene now (no update) and reads it back.
     Screenshot Capture();

@@ -3,6 +3,7 @@
 #include "engine/platform/BoundedFile.h"
 #include "engine/platform/StartupTrace.h"
 #include "engine/render/NativePixels.h"
+#include "engine/render/PngDecode.h"
 #include "engine/render/PngHeader.h"
 #include "engine/render/Renderer2D.h"
 
@@ -43,7 +44,7 @@ SDL_Surface* Decode(const std::filesystem::path& file, std::string& error, std::
     }
     std::string why;
     const std::optional<PngHeader> header = PngHeader::Check(read.Bytes, Texture::MaxSide, why);
-    if (!header) {
+    if (!header || !header->CheckImageData(read.Bytes, why)) {
         error = Printable(file.string()) + ": " + why + "; not decoded";
         return nullptr;
     }
@@ -64,32 +65,9 @@ SDL_Surface* Decode(const std::filesystem::path& file, std::string& error, std::
             *reserved = 0;
         }
     };
-    SDL_RWops* rw = SDL_RWFromConstMem(read.Bytes.data(), static_cast<int>(read.Bytes.size()));
-    SDL_Surface* loaded = rw != nullptr ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
-    if (loaded == nullptr) {
-        error = Printable(file.string()) + ": could not be decoded: " + Printable(IMG_GetError());
-        giveBack();
-        return nullptr;
-    }
-    // The decoder must give what the header said; anything else is not the picture we checked.
-    if (static_cast<std::uint32_t>(loaded->w) != header->Width || static_cast<std::uint32_t>(loaded->h) != header->Height) {
-        SDL_FreeSurface(loaded);
-        error = Printable(file.string()) + ": decoded to another size than its header says";
-        giveBack();
-        return nullptr;
-    }
-    if (loaded->format->format == SDL_PIXELFORMAT_ABGR8888 && loaded->pitch == loaded->w * 4 &&
-        !SDL_MUSTLOCK(loaded)) {
-        return loaded;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (rgba != nullptr && rgba->pitch != rgba->w * 4) {
-        SDL_FreeSurface(rgba);
-        rgba = nullptr;
-    }
+    SDL_Surface* rgba = DecodePngRgba(read.Bytes, *header, why);
     if (rgba == nullptr) {
-        error = Printable(file.string()) + ": could not be converted to RGBA";
+        error = Printable(file.string()) + ": could not be decoded: " + Printable(why);
         giveBack();
     }
     return rgba;

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
 #include "engine/app/Resources.h"
+#include "engine/scene/Printable.h"
 #include "engine/platform/StartupTrace.h"
 
 namespace Brindlemoor::Presentation {
@@ -43,6 +45,13 @@ bool RectFits(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, st
 }
 
 bool EntryIsSound(const AtlasRegistry::Entry& e) { return RectFits(e.X, e.Y, e.W, e.H, e.AtlasW, e.AtlasH); }
+
+// "0.75".
+std::string FormatScale(float scale) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(scale));
+  return buf;
+}
 
 // "Art/Scale75/" for 0.75.
 std::string ScaledSetFolder(float scale) {
@@ -169,6 +178,35 @@ private:
 
 }  // namespace
 
+std::vector<std::string> AtlasRegistry::AtlasNamesIn(std::string_view text) {
+  // Every "atlas": "name" pair, read without parsing the rest: start-up decodes these while the
+  // text is parsed on another thread. A name the parse later does not take is only decoded early.
+  std::set<std::string> names;
+  static constexpr std::string_view Key = "\"atlas\"";
+  for (std::size_t at = text.find(Key); at != std::string_view::npos; at = text.find(Key, at)) {
+    at += Key.size();
+    while (at < text.size() && (text[at] == ' ' || text[at] == ':' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+    if (at >= text.size() || text[at] != '"') continue;
+    const std::size_t end = text.find('"', at + 1);
+    if (end == std::string_view::npos) break;
+    if (end > at + 1) names.emplace(text.substr(at + 1, end - at - 1));
+    at = end + 1;
+  }
+  return {names.begin(), names.end()};
+}
+
+std::vector<std::string> AtlasRegistry::AtlasNamesOf(const std::map<std::string, Entry>& entries) {
+  std::set<std::string> names;
+  for (const auto& [name, e] : entries) {
+    if (!e.Atlas.empty()) names.insert(e.Atlas);
+  }
+  return {names.begin(), names.end()};
+}
+
+void AtlasRegistry::WarnOnce(const std::string& key, const std::string& message) {
+  if (_warned.insert(key).second) std::fprintf(stderr, "warning: %s\n", Engine::Printable(message).c_str());
+}
+
 bool AtlasRegistry::ReadManifestText(const std::string& text, std::map<std::string, Entry>& entries, bool plainFirst) {
   Engine::StartupSpan span("manifest " + std::to_string(text.size()));
   if (plainFirst && PlainManifestReader(text).Read(entries)) return true;
@@ -239,8 +277,11 @@ std::string FormatBorderValue(float f) {
 }  // namespace
 
 AtlasRegistry::ManifestRead AtlasRegistry::ReadManifestFile(const std::string& path) {
+  return ParseManifest(Engine::Resources::LoadText(path, MaxManifestBytes));
+}
+
+AtlasRegistry::ManifestRead AtlasRegistry::ParseManifest(std::optional<std::string> text) {
   ManifestRead read;
-  const std::optional<std::string> text = Engine::Resources::LoadText(path, MaxManifestBytes);
   if (!text) return read;
   read.Found = true;
   try {
@@ -266,14 +307,21 @@ void AtlasRegistry::BeginLoading(float pixelsPerUnit) {
   const float wanted = WantedScale(pixelsPerUnit);
   std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
   if (folder.back() == '/') folder.pop_back();
-  PrefetchFolder(folder, _deferredStarted);
+  // The set's manifest is read here (a quick file read) for the atlases it names, which start
+  // decoding at once; only those are read, whatever else lies in the folder.
+  std::optional<std::string> setText =
+      Engine::Resources::LoadText(wanted < 1.0f ? ScaledSetFolder(wanted) + "sprite_manifest" : ManifestPath, MaxManifestBytes);
+  _begunAtlases = setText ? AtlasNamesIn(*setText) : std::vector<std::string>{};
+  PrefetchAtlases(folder, _begunAtlases, _deferredStarted);
   _begunFolder = folder;
   // The two manifests are about 420 KB of text each, the longest single piece of start-up.
   try {
-    _designRead = std::async(std::launch::async, ReadManifestFile, std::string(ManifestPath));
     if (wanted < 1.0f) {
-      _setRead = std::async(std::launch::async, ReadManifestFile, ScaledSetFolder(wanted) + "sprite_manifest");
+      _designRead = std::async(std::launch::async, ReadManifestFile, std::string(ManifestPath));
+      _setRead = std::async(std::launch::async, ParseManifest, std::move(setText));
       _setReadScale = wanted;
+    } else {
+      _designRead = std::async(std::launch::async, ParseManifest, std::move(setText));
     }
   } catch (const std::system_error&) {
     // No thread to be had: the manifests are read when first needed, as without this call.
@@ -314,15 +362,13 @@ void AtlasRegistry::EnsureInitialized() {
   _unlitSpriteMaterial = unlit != nullptr ? std::make_unique<Engine::Material>(*unlit)
                                           : std::make_unique<Engine::Material>(Engine::Shader::UnlitSprite);
 
-  if (_designRead.valid()) {
-    ManifestRead read = _designRead.get();
-    _entries = std::move(read.Entries);
-    if (read.Error) std::rethrow_exception(read.Error);
-    return;
+  ManifestRead read = _designRead.valid() ? _designRead.get() : ReadManifestFile(ManifestPath);
+  _entries = std::move(read.Entries);
+  // A manifest that is there but refused was named by the read; one not there is named here.
+  if (!read.Found && !Engine::Resources::Find(ManifestPath, {".json", ".txt", ".bytes", ""})) {
+    WarnOnce(ManifestPath, std::string(ManifestPath) + ".json is missing: no sprite from the atlases is drawn");
   }
-  const std::optional<std::string> text = Engine::Resources::LoadText(ManifestPath, MaxManifestBytes);
-  if (!text) return;
-  ReadManifest(*text, _entries);
+  if (read.Error) std::rethrow_exception(read.Error);
 }
 
 std::string AtlasRegistry::AtlasFolder() const {
@@ -332,31 +378,24 @@ std::string AtlasRegistry::AtlasFolder() const {
 void AtlasRegistry::PrefetchCurrentSet(bool deferredToo) {
   std::string folder = AtlasFolder();
   folder.pop_back();
-  PrefetchFolder(folder, deferredToo);
+  PrefetchAtlases(folder, AtlasNamesOf(_scale < 1.0f ? _scaledEntries : _entries), deferredToo);
 }
 
-void AtlasRegistry::PrefetchFolder(const std::string& folder, bool deferredToo) {
+void AtlasRegistry::PrefetchAtlases(const std::string& folder, const std::vector<std::string>& atlasNames, bool deferredToo) {
   // Decoding the atlases is most of start-up: they decode in the background, smallest first,
   // while the level is set up.
   std::vector<std::string> now;
-  for (const std::string& path : Engine::Resources::List(folder, ".png")) {
-    const std::string name = path.substr(folder.size() + 1);
-    if (deferredToo || name.rfind(DeferredAtlasPrefix, 0) != 0) now.push_back(path);
+  for (const std::string& name : atlasNames) {
+    if (deferredToo || name.rfind(DeferredAtlasPrefix, 0) != 0) now.push_back(folder + "/" + name);
   }
   Engine::Resources::PrefetchTextures(now);
 }
 
 void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
-  // The set this window takes, when the build wrote it: its atlases start decoding before any
-  // manifest is read, which is most of what start-up waits for.
+  // The set this window takes, when the build wrote it.
   const float wanted = WantedScale(pixelsPerUnit);
   if (_forcedScale > 0.0f) pixelsPerUnit = _forcedScale;
   if (_scaleChosen && wanted == _scale) return;
-  if (!_scaleChosen) {
-    std::string folder = wanted < 1.0f ? ScaledSetFolder(wanted) + "Atlases" : std::string(DesignAtlasFolder);
-    if (folder.back() == '/') folder.pop_back();
-    PrefetchFolder(folder, _deferredStarted);
-  }
   EnsureInitialized();
   float chosen = 1.0f;
   std::map<std::string, Entry> entries;
@@ -367,7 +406,15 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
     ManifestRead read = _setRead.valid() && set == _setReadScale
                             ? _setRead.get()
                             : ReadManifestFile(ScaledSetFolder(set) + "sprite_manifest");
-    if (!read.Found) continue;
+    if (!read.Found) {
+      // Atlases without their manifest: the set is passed over, and that is said.
+      const std::string manifest = ScaledSetFolder(set) + "sprite_manifest";
+      if (!Engine::Resources::Find(manifest, {".json", ".txt", ".bytes", ""}) &&
+          !Engine::Resources::List(ScaledSetFolder(set) + "Atlases", ".png").empty()) {
+        WarnOnce(manifest, manifest + ".json is missing: the art drawn at " + FormatScale(set) + " is not used");
+      }
+      continue;
+    }
     try {
       if (read.Error) std::rethrow_exception(read.Error);
       if (read.Entries.empty()) continue;
@@ -385,9 +432,10 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
   std::string chosenFolder = chosen < 1.0f ? ScaledSetFolder(chosen) + "Atlases" : std::string(DesignAtlasFolder);
   if (chosenFolder.back() == '/') chosenFolder.pop_back();
   if (!_begunFolder.empty() && _begunFolder != chosenFolder) {
-    for (const std::string& path : Engine::Resources::List(_begunFolder, ".png")) Engine::Resources::ForgetTexture(path);
+    for (const std::string& name : _begunAtlases) Engine::Resources::ForgetTexture(_begunFolder + "/" + name);
   }
   _begunFolder.clear();
+  _begunAtlases.clear();
 
   // The old set's atlases go once the sprites below let go of them.
   for (const auto& [atlasName, tex] : _textures) Engine::Resources::ForgetTexture(AtlasFolder() + atlasName);
@@ -440,20 +488,31 @@ void AtlasRegistry::DecodeDeferredAtlases() {
 std::shared_ptr<Engine::Texture> AtlasRegistry::GetAtlasTexture(const std::string& atlasName) {
   EnsureInitialized();
   if (auto it = _textures.find(atlasName); it != _textures.end() && it->second) return it->second;
-  auto tex = Engine::Resources::LoadTexture(AtlasFolder() + atlasName);
+  auto tex = LoadAtlas(AtlasFolder() + atlasName);
   // A miss is not remembered: the texture may appear later.
   if (tex) _textures[atlasName] = tex;
   return tex;
 }
 
-Engine::Material* AtlasRegistry::GetAtlasUnlitMaterial(const std::string& atlasName) {
+std::shared_ptr<Engine::Texture> AtlasRegistry::LoadAtlas(const std::string& path) {
+  auto tex = Engine::Resources::LoadTexture(path);
+  // One that is there and failed was named when it failed; one not there is named here.
+  if (!tex && !Engine::Resources::Find(path, {".png"})) {
+    WarnOnce(path, path + ".png is missing: the sprites a manifest puts in it " +
+                       (path.rfind(DesignAtlasFolder, 0) == 0 ? std::string("are not drawn") : std::string("are drawn from the design size")));
+  }
+  return tex;
+}
+
+Engine::Material* AtlasRegistry::GetAtlasUnlitMaterial(const std::string& atlasName, bool designSize) {
   EnsureInitialized();
   // One material per atlas of each set: a mesh built from one set's texture coordinates keeps
   // drawing that set's texture until it is built again (the views are, when the window changes).
-  const std::string key = AtlasFolder() + atlasName;
+  const bool design = designSize || _scale >= 1.0f;
+  const std::string key = (design ? std::string(DesignAtlasFolder) : AtlasFolder()) + atlasName;
   if (auto it = _atlasMaterials.find(key); it != _atlasMaterials.end() && it->second) return it->second.get();
   auto mat = std::make_unique<Engine::Material>(*_unlitSpriteMaterial);
-  mat->MainTexture = GetAtlasTexture(atlasName);
+  mat->MainTexture = design && _scale < 1.0f ? LoadAtlas(key) : GetAtlasTexture(atlasName);
   Engine::Material* raw = mat.get();
   _atlasMaterials[key] = std::move(mat);
   return raw;
@@ -496,9 +555,11 @@ bool AtlasRegistry::Resolve(const std::string& spriteName, std::shared_ptr<Engin
         unitSize = Engine::Vector2{static_cast<float>(e.W), static_cast<float>(e.H)};
         return true;
       }
+    } else if (_scale < 1.0f) {
+      WarnMissingFromSet(spriteName);
     }
     // The design size: the set in use has no such sprite, or none is in use.
-    tex = _scale < 1.0f ? Engine::Resources::LoadTexture(DesignAtlasFolder + e.Atlas) : GetAtlasTexture(e.Atlas);
+    tex = _scale < 1.0f ? LoadAtlas(DesignAtlasFolder + e.Atlas) : GetAtlasTexture(e.Atlas);
     if (!tex) return false;
     if (!RectFits(e.X, e.Y, e.W, e.H, tex->Width(), tex->Height())) return false;
     rect = toRect(e);
@@ -534,9 +595,16 @@ Engine::Sprite* AtlasRegistry::GetSlicedSprite(const std::string& spriteName, En
   return raw;
 }
 
+void AtlasRegistry::WarnMissingFromSet(const std::string& spriteName) {
+  const std::string manifest = ScaledSetFolder(_scale) + "sprite_manifest.json";
+  WarnOnce(manifest + "|" + spriteName, "the art drawn at " + FormatScale(_scale) + " (" + manifest + ") has no sprite '" +
+                                            spriteName + "': it is drawn from the design size");
+}
+
 bool AtlasRegistry::TryGetUVRect(const std::string& spriteName, Engine::Rect& uvRect, float& widthPx,
-                                 float& heightPx, std::string& atlasName) {
+                                 float& heightPx, std::string& atlasName, bool designSize, bool* fromDesignSize) {
   EnsureInitialized();
+  if (fromDesignSize != nullptr) *fromDesignSize = false;
   auto it = _entries.find(spriteName);
   if (it == _entries.end() || !EntryIsSound(it->second)) {
     uvRect = Engine::Rect{0.0f, 0.0f, 1.0f, 1.0f};
@@ -548,13 +616,21 @@ bool AtlasRegistry::TryGetUVRect(const std::string& spriteName, Engine::Rect& uv
   // The size is the design's whichever set the texture coordinates are in.
   widthPx = static_cast<float>(it->second.W);
   heightPx = static_cast<float>(it->second.H);
-  const auto scaled = _scaledEntries.find(spriteName);
-  const Entry& e = scaled != _scaledEntries.end() && EntryIsSound(scaled->second) ? scaled->second : it->second;
-  const float iw = 1.0f / static_cast<float>(e.AtlasW);
-  const float ih = 1.0f / static_cast<float>(e.AtlasH);
-  uvRect = Engine::Rect{static_cast<float>(e.X) * iw, static_cast<float>(e.Y) * ih, static_cast<float>(e.W) * iw,
-                        static_cast<float>(e.H) * ih};
-  atlasName = e.Atlas;
+  const Entry* e = &it->second;
+  if (!designSize && _scale < 1.0f) {
+    const auto scaled = _scaledEntries.find(spriteName);
+    if (scaled != _scaledEntries.end() && EntryIsSound(scaled->second)) {
+      e = &scaled->second;
+    } else {
+      WarnMissingFromSet(spriteName);
+      if (fromDesignSize != nullptr) *fromDesignSize = true;
+    }
+  }
+  const float iw = 1.0f / static_cast<float>(e->AtlasW);
+  const float ih = 1.0f / static_cast<float>(e->AtlasH);
+  uvRect = Engine::Rect{static_cast<float>(e->X) * iw, static_cast<float>(e->Y) * ih, static_cast<float>(e->W) * iw,
+                        static_cast<float>(e->H) * ih};
+  atlasName = e->Atlas;
   return true;
 }
 

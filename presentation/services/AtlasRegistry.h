@@ -4,7 +4,10 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/render/Material.h"
@@ -50,8 +53,8 @@ public:
   void EnsureInitialized();
 
   // Start-up: the set UseScaleFor would choose for this many pixels per world unit starts
-  // decoding its atlases, and the design manifest and that set's are read on threads of their
-  // own while the caller goes on; EnsureInitialized and UseScaleFor then take what they read
+  // decoding the atlases its manifest names, and the design manifest and that set's are parsed
+  // on threads of their own while the caller goes on; EnsureInitialized and UseScaleFor then take what they read
   // (waiting if need be) instead of reading them again. Does nothing once either has run.
   void BeginLoading(float pixelsPerUnit);
   // Single pictures (names outside the manifest) start decoding in the background.
@@ -78,23 +81,29 @@ public:
   Engine::Material* AntTintMaterial() const { return _antTintMaterial.get(); }
 
   std::shared_ptr<Engine::Texture> GetAtlasTexture(const std::string& atlasName);
-  // A copy of the unlit material showing that atlas (the board's mesh); kept even when the
-  // atlas texture is missing, and then stays without texture.
-  Engine::Material* GetAtlasUnlitMaterial(const std::string& atlasName);
+  // A copy of the unlit material showing that atlas (the board's mesh) of the set in use, or of
+  // the design size; kept even when the atlas texture is missing, and then stays without texture.
+  Engine::Material* GetAtlasUnlitMaterial(const std::string& atlasName, bool designSize = false);
   // Null when neither the manifest nor a single texture gives it.
   Engine::Sprite* GetSprite(const std::string& spriteName);
   // Nine-slice variant; border is left, bottom, right, top in texels.
   Engine::Sprite* GetSlicedSprite(const std::string& spriteName, Engine::Vector4 border);
   // The manifest rectangle in texture coordinates (0..1, origin at the atlas's lower-left),
-  // without loading anything. False with (0, 0, 1, 1), 64, 64 and "" for an unknown name.
+  // without loading anything: in the set in use, or at the design size when asked or when the
+  // set lacks the sprite (said once, and told in fromDesignSize). False with (0, 0, 1, 1), 64,
+  // 64 and "" for an unknown name.
   bool TryGetUVRect(const std::string& spriteName, Engine::Rect& uvRect, float& widthPx, float& heightPx,
-                    std::string& atlasName);
+                    std::string& atlasName, bool designSize = false, bool* fromDesignSize = nullptr);
 
   const std::map<std::string, Entry>& Entries() const { return _entries; }
   // A manifest's text into entries (the reader the registry uses). plainFirst: try the quick
   // reader of the art tool's own layout before the general one; false for the general alone
   // (tests compare the two). True when the quick reader took the text.
   static bool ReadManifestText(const std::string& text, std::map<std::string, Entry>& entries, bool plainFirst);
+  // The atlases a manifest names, sorted: from its text, found without parsing it (start-up
+  // decodes them while the text is parsed), or from its entries. Only these are ever read.
+  static std::vector<std::string> AtlasNamesIn(std::string_view text);
+  static std::vector<std::string> AtlasNamesOf(const std::map<std::string, Entry>& entries);
   // "name|l,b,r,t", each number with at most one decimal and no point when whole.
   static std::string SliceKey(const std::string& spriteName, Engine::Vector4 border);
 
@@ -106,6 +115,12 @@ private:
     std::exception_ptr Error;
   };
   static ManifestRead ReadManifestFile(const std::string& path);
+  static ManifestRead ParseManifest(std::optional<std::string> text);
+  // Each failure is said once, whatever asks for it again.
+  void WarnOnce(const std::string& key, const std::string& message);
+  void WarnMissingFromSet(const std::string& spriteName);
+  // An atlas by resource path; one not there is named once.
+  std::shared_ptr<Engine::Texture> LoadAtlas(const std::string& path);
   // The set the window takes when the build wrote it (a broken one is passed over later).
   static float WantedScale(float pixelsPerUnit);
 
@@ -115,8 +130,9 @@ private:
                Engine::Vector2& unitSize);
   std::string AtlasFolder() const;
   void PrefetchCurrentSet(bool deferredToo);
-  // folder: "Art/Atlases" or a set's; the workers' atlases too only when deferredToo.
-  void PrefetchFolder(const std::string& folder, bool deferredToo);
+  // folder: "Art/Atlases" or a set's; the workers' atlases too only when deferredToo. Only
+  // atlases a manifest names are read: stray pictures in the folder never use the budget.
+  static void PrefetchAtlases(const std::string& folder, const std::vector<std::string>& atlasNames, bool deferredToo);
 
   static inline float _forcedScale = 0.0f;
   std::map<std::string, Entry> _entries;
@@ -136,8 +152,10 @@ private:
   std::future<ManifestRead> _designRead;
   std::future<ManifestRead> _setRead;
   float _setReadScale = 0.0f;
-  // The atlas folder BeginLoading started decoding ("" when it has not).
+  // The atlas folder BeginLoading started decoding ("" when it has not), and its atlases.
   std::string _begunFolder;
+  std::vector<std::string> _begunAtlases;
+  std::set<std::string> _warned;
   std::unique_ptr<Engine::Material> _unlitSpriteMaterial;
   std::unique_ptr<Engine::Material> _antTintMaterial;
 };

@@ -143,6 +143,13 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         r.Error = "--size needs WIDTHxHEIGHT in pixels (1 to " + std::to_string(MaxSide) + " each), got " + Quote(v);
         return r;
       }
+      if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > MaxWindowPixels) {
+        r.Error = "--size " + std::to_string(w) + "x" + std::to_string(h) + " is " +
+                  std::to_string(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h)) +
+                  " pixels, above the limit of " + std::to_string(MaxWindowPixels) +
+                  " (a frame within the memory the pictures may take)";
+        return r;
+      }
       o.Width = w;
       o.Height = h;
     } else if (name == "--data-dir") {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/Texture.h"
+
 namespace Brindlemoor::Presentation {
 
 // One scripted press: at the start of frame Frame (0 = the first frame), a tap at (X, Y) in
@@ -31,6 +33,11 @@ struct CommandLineOptions {
   // Print the steady clock's reading when the first frame has been presented (start-up timing).
   bool TimeFirstFrame = false;
 };
+
+// The most pixels --size may ask for: a frame (four bytes a pixel) within what the decoded
+// pictures may take together (Texture::MaxLoadedBytes, 192 MiB), so a headless picture costs no
+// more than the art may. 50.3 million pixels: an 8K display (7680x4320) is 33.2 million.
+inline constexpr std::uint64_t MaxWindowPixels = Engine::Texture::MaxLoadedBytes / 4;
 
 struct CommandLineResult {
   CommandLineOptions Options;

@@ -235,66 +235,85 @@ void BoardRenderer::RebuildPixelMesh() {
     return b;
   };
 
-  Engine::Rect shadowUv;
-  float shadowW = 0.0f;
-  float shadowH = 0.0f;
-  std::string atlasName;
-  if (registry.TryGetUVRect(ShadowSprite, shadowUv, shadowW, shadowH, atlasName)) {
-    const Float2 offset(s * art.PixelShadowOffsetX, s * art.PixelShadowOffsetY);
-    const Color32 shadowColor{255, 255, 255, ShadowAlpha};
+  // One mesh, one texture: when the set in use lacks one of the board's pictures (or puts it in
+  // another atlas, or its atlas is missing), the whole board is drawn from the design size.
+  bool design = registry.ArtScale() < 1.0f && registry.GetAtlasTexture(BoardAtlas) == nullptr;
+  for (;;) {
+    bool fellBack = false;
+    auto lookUpIn = [&](const std::string& name, Engine::Rect& uv, float& w, float& h) {
+      std::string atlasName;
+      bool fromDesign = false;
+      const bool known = registry.TryGetUVRect(name, uv, w, h, atlasName, design, &fromDesign);
+      if (known && (fromDesign || atlasName != BoardAtlas)) fellBack = true;
+      return known;
+    };
+    Engine::Rect shadowUv;
+    float shadowW = 0.0f;
+    float shadowH = 0.0f;
+    if (lookUpIn(ShadowSprite, shadowUv, shadowW, shadowH)) {
+      const Float2 offset(s * art.PixelShadowOffsetX, s * art.PixelShadowOffsetY);
+      const Color32 shadowColor{255, 255, 255, ShadowAlpha};
+      for (int y = rows - 1; y >= 0; --y) {
+        for (int x = 0; x < cols; ++x) {
+          if (drawable(x, y) == nullptr) continue;
+          const Float2 c = BoardLayoutMath::GridCellCenterLocal(_transform, static_cast<float>(x), static_cast<float>(y)) +
+                           _boardAreaOrigin + offset;
+          AddQuad(c.X, c.Y, s * shadowW / 2.0f, s * shadowH / 2.0f, shadowUv, shadowColor);
+        }
+      }
+    }
+
+    // One manifest look-up per picture and rebuild, not per cell.
+    struct UvEntry {
+      bool Known = false;
+      Engine::Rect Uv;
+      float W = 0.0f;
+      float H = 0.0f;
+    };
+    std::array<std::optional<UvEntry>, GamePalette::EntryCount> colorUvs;
+    std::optional<UvEntry> mysteryUv;
+    auto lookUp = [&](const std::string& name) {
+      UvEntry e;
+      e.Known = lookUpIn(name, e.Uv, e.W, e.H);
+      return e;
+    };
+
     for (int y = rows - 1; y >= 0; --y) {
       for (int x = 0; x < cols; ++x) {
-        if (drawable(x, y) == nullptr) continue;
-        const Float2 c = BoardLayoutMath::GridCellCenterLocal(_transform, static_cast<float>(x), static_cast<float>(y)) +
-                         _boardAreaOrigin + offset;
-        AddQuad(c.X, c.Y, s * shadowW / 2.0f, s * shadowH / 2.0f, shadowUv, shadowColor);
+        const Core::BlockModel* block = drawable(x, y);
+        if (block == nullptr) continue;
+        const GridCoord cell(x, y);
+        const bool mystery = board.IsMysteryCovered(cell);
+        const UvEntry* uv = nullptr;
+        if (mystery) {
+          if (!mysteryUv) mysteryUv = lookUp(MysterySprite);
+          uv = &*mysteryUv;
+        } else {
+          std::optional<UvEntry>& slot = colorUvs[PaletteSlot(block->Color)];
+          if (!slot) slot = lookUp(BlockSpriteName(block->Color));
+          uv = &*slot;
+        }
+        if (!uv->Known) continue;
+
+        std::uint8_t g = 255;
+        if (block->ReviveInvincible) {
+          g = ReviveInvincibleGrey;
+        } else if (prop == Core::PropType::SuperPig && (mystery || board.IsMaskCoverObstacle(cell))) {
+          g = SuperPigBlockedGrey;
+        }
+        const Float2 c =
+            BoardLayoutMath::GridCellCenterLocal(_transform, static_cast<float>(x), static_cast<float>(y)) + _boardAreaOrigin;
+        AddQuad(c.X, c.Y, s * uv->W / 2.0f, s * uv->H / 2.0f, uv->Uv, Color32{g, g, g, 255});
       }
     }
+    if (design || !fellBack) break;
+    design = true;
+    _verts.clear();
+    _uvs.clear();
+    _colors.clear();
+    _tris.clear();
   }
-
-  // One manifest look-up per picture and rebuild, not per cell.
-  struct UvEntry {
-    bool Known = false;
-    Engine::Rect Uv;
-    float W = 0.0f;
-    float H = 0.0f;
-  };
-  std::array<std::optional<UvEntry>, GamePalette::EntryCount> colorUvs;
-  std::optional<UvEntry> mysteryUv;
-  auto lookUp = [&](const std::string& name) {
-    UvEntry e;
-    e.Known = registry.TryGetUVRect(name, e.Uv, e.W, e.H, atlasName);
-    return e;
-  };
-
-  for (int y = rows - 1; y >= 0; --y) {
-    for (int x = 0; x < cols; ++x) {
-      const Core::BlockModel* block = drawable(x, y);
-      if (block == nullptr) continue;
-      const GridCoord cell(x, y);
-      const bool mystery = board.IsMysteryCovered(cell);
-      const UvEntry* uv = nullptr;
-      if (mystery) {
-        if (!mysteryUv) mysteryUv = lookUp(MysterySprite);
-        uv = &*mysteryUv;
-      } else {
-        std::optional<UvEntry>& slot = colorUvs[PaletteSlot(block->Color)];
-        if (!slot) slot = lookUp(BlockSpriteName(block->Color));
-        uv = &*slot;
-      }
-      if (!uv->Known) continue;
-
-      std::uint8_t g = 255;
-      if (block->ReviveInvincible) {
-        g = ReviveInvincibleGrey;
-      } else if (prop == Core::PropType::SuperPig && (mystery || board.IsMaskCoverObstacle(cell))) {
-        g = SuperPigBlockedGrey;
-      }
-      const Float2 c =
-          BoardLayoutMath::GridCellCenterLocal(_transform, static_cast<float>(x), static_cast<float>(y)) + _boardAreaOrigin;
-      AddQuad(c.X, c.Y, s * uv->W / 2.0f, s * uv->H / 2.0f, uv->Uv, Color32{g, g, g, 255});
-    }
-  }
+  if (Engine::MeshRenderer* mr = _pixelMeshRenderer.Get()) mr->Material = registry.GetAtlasUnlitMaterial(BoardAtlas, design);
 
   if (!_pixelMesh) return;
   Engine::Mesh& mesh = *_pixelMesh;

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -280,6 +282,30 @@ const Row Rows[] = {
      Mode::Headless, 240},
 };
 
+// ---- Pictures that inflate, art sets missing a part, stray pictures, screenshots and window
+// sizes the game cannot honour.
+
+constexpr const char* UiAtlas = "atlas_ui.png";
+
+const Row PictureRows[] = {
+    // 8.3 MB of image data for a picture whose rows need a kilobyte: refused before decoding.
+    {"atlas_16_square_inflating_to_8_gib",
+     [](const Game& g) {
+       const std::string png = InflatingPng(16, 16, 8, 6, 8 * GiB);
+       for (const fs::path& a : AtlasCopies(g.Res, UiAtlas)) Replace(a, png);
+     },
+     Ends::PlaysOn, {"atlas_ui.png: ", "bytes of image data, more than a 16x16 picture can take"}},
+    // Within the bound for its size, but inflating a thousand times past its rows: decoded from
+    // the rows alone.
+    {"atlas_4096_square_inflating_to_2_gib",
+     [](const Game& g) {
+       const std::string png = InflatingPng(4096, 4096, 1, 0, 2 * GiB);
+       for (const fs::path& a : AtlasCopies(g.Res, UiAtlas)) Replace(a, png);
+     },
+     Ends::PlaysOn, {},
+     [](const Game&, const ChildRunResult& r) { EXPECT_EQ(r.Err.find(UiAtlas), std::string::npos) << r.Err; }},
+};
+
 class HostileFiles : public ::testing::TestWithParam<Row> {
 protected:
   void SetUp() override {
@@ -292,6 +318,162 @@ protected:
 TEST_P(HostileFiles, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileFiles, ::testing::ValuesIn(Rows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+const char* const ScaledManifests[] = {"Art/Scale50/sprite_manifest.json", "Art/Scale75/sprite_manifest.json"};
+
+// Each of these said exactly once in what the run printed.
+std::function<void(const Game&, const ChildRunResult&)> SaidOnce(std::vector<std::string> parts) {
+  return [parts](const Game&, const ChildRunResult& r) {
+    for (const std::string& part : parts) EXPECT_EQ(Count(r.Err, part), 1) << "expected once: " << part << "\n" << r.Err;
+  };
+}
+
+const Row ArtRows[] = {
+    // The board's blocks are one mesh on one atlas: without one of their pictures the whole
+    // board comes from the design size (the window here takes the half-size set).
+    {"scaled_sets_missing_a_board_sprite",
+     [](const Game& g) {
+       for (const char* manifest : ScaledManifests) {
+         std::string text = Read(g.Res / manifest);
+         const std::size_t at = text.find("\"像素块_深红\"");
+         ASSERT_NE(at, std::string::npos);
+         text.erase(at, text.find('\n', at) + 1 - at);
+         Replace(g.Res / manifest, text);
+       }
+     },
+     Ends::PlaysOn, {},
+     SaidOnce({"the art drawn at 0.5 (Art/Scale50/sprite_manifest.json) has no sprite '像素块_深红': it is drawn from the design size"})},
+    {"manifest_missing", [](const Game& g) { fs::remove(g.Res / Manifest); }, Ends::PlaysOn, {},
+     SaidOnce({"Art/sprite_manifest.json is missing: no sprite from the atlases is drawn"})},
+    {"scaled_manifests_missing",
+     [](const Game& g) {
+       for (const char* manifest : ScaledManifests) fs::remove(g.Res / manifest);
+     },
+     Ends::PlaysOn, {}, SaidOnce({"Art/Scale50/sprite_manifest.json is missing: the art drawn at 0.5 is not used"})},
+    {"atlas_missing_from_every_set",
+     [](const Game& g) {
+       for (const fs::path& a : AtlasCopies(g.Res, UiAtlas)) fs::remove(a);
+     },
+     Ends::PlaysOn, {},
+     SaidOnce({"Art/Scale50/Atlases/atlas_ui.png is missing: the sprites a manifest puts in it are drawn from the design size",
+               "Art/Atlases/atlas_ui.png is missing: the sprites a manifest puts in it are not drawn"})},
+    // Four pictures of 64 MB decoded in each set's folder would take the budget over; no manifest
+    // names them, so none is read.
+    {"stray_pictures_in_atlas_folders",
+     [](const Game& g) {
+       const std::string png = BlankPng(4096, 4096);
+       for (const char* folder : ArtSetFolders) {
+         for (int i = 0; i < 4; ++i) Replace(g.Res / folder / ("aaa_stray_" + std::to_string(i) + ".png"), png);
+       }
+     },
+     Ends::PlaysOn, {},
+     [](const Game&, const ChildRunResult& r) {
+       EXPECT_EQ(r.Err.find("stray"), std::string::npos) << r.Err;
+       EXPECT_EQ(r.Err.find("over the limit"), std::string::npos) << r.Err;
+       EXPECT_LE(r.PeakResidentMb(), 200.0) << r.Describe();
+     }},
+};
+
+class HostileArt : public HostileFiles {};
+
+TEST_P(HostileArt, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileArt, ::testing::ValuesIn(ArtRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class HostilePictures : public HostileFiles {};
+
+TEST_P(HostilePictures, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostilePictures, ::testing::ValuesIn(PictureRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Screenshots the game cannot write and windows it will not make: one message naming the file
+// or the size, a non-zero exit, and nothing at the path but what was there.
+struct CommandRow {
+  const char* Name;
+  // Sets the scene up and gives the arguments to add.
+  std::function<std::vector<std::string>(const Game&)> Args;
+  int Exit;
+  std::string Says;
+  std::function<void(const Game&)> Also = nullptr;
+  // Run as an ordinary user when the tests run as root (who writes anywhere).
+  bool AsUser = false;
+};
+
+void PrintTo(const CommandRow& r, std::ostream* os) { *os << r.Name; }
+
+const std::string OldPicture = "the picture that was there";
+
+const CommandRow CommandRows[] = {
+    {"screenshot_written_whole",
+     [](const Game& g) { return std::vector<std::string>{"--screenshot", g.Dir.PathOf("shot.png")}; }, 0, "",
+     [](const Game& g) {
+       const std::string png = Read(g.Dir.PathOf("shot.png"));
+       EXPECT_EQ(png.rfind("\x89PNG\r\n\x1a\n", 0), 0u);
+       EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+     }},
+    {"screenshot_to_dev_full", [](const Game&) { return std::vector<std::string>{"--screenshot", "/dev/full"}; }, 1,
+     "could not write the screenshot '/dev/full': No space left on device"},
+    {"screenshot_to_a_folder",
+     [](const Game& g) {
+       g.Dir.MakeFolder("shots");
+       return std::vector<std::string>{"--screenshot", g.Dir.PathOf("shots")};
+     },
+     1, "shots': it is a folder", [](const Game& g) { EXPECT_TRUE(fs::is_empty(g.Dir.PathOf("shots"))); }},
+    {"screenshot_into_a_read_only_folder",
+     [](const Game& g) {
+       g.Dir.WriteFile("ro/shot.png", OldPicture);
+       fs::permissions(g.Dir.PathOf("ro"), fs::perms(0555));
+       return std::vector<std::string>{"--screenshot", g.Dir.PathOf("ro/shot.png")};
+     },
+     1, "ro/shot.png': Permission denied",
+     [](const Game& g) {
+       EXPECT_EQ(Read(g.Dir.PathOf("ro/shot.png")), OldPicture);
+       EXPECT_EQ(std::distance(fs::directory_iterator(g.Dir.PathOf("ro")), fs::directory_iterator()), 1);
+       fs::permissions(g.Dir.PathOf("ro"), fs::perms(0755));
+     },
+     true},
+    {"size_16384_square", [](const Game&) { return std::vector<std::string>{"--size", "16384x16384"}; }, 2,
+     "--size 16384x16384 is 268435456 pixels, above the limit of"},
+};
+
+class HostileCommands : public ::testing::TestWithParam<CommandRow> {
+protected:
+  void SetUp() override {
+    if (!fs::exists(BuiltGamePath()) || !fs::exists(BuiltResources() / Bundle)) {
+      GTEST_SKIP() << "the game or its resources are not built: " << BuiltGamePath();
+    }
+  }
+};
+
+TEST_P(HostileCommands, EndInOneMessageAndAFailingExitWithinTimeAndMemory) {
+  const CommandRow& row = GetParam();
+  Game g;
+  ChildRunOptions o = GameRun(g, Mode::Headless, 10, row.Args(g));
+  if (row.AsUser && ::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to leave root";
+    // Nobody may read the game's copy and write its settings.
+    fs::permissions(g.Dir.Path(), fs::perms(0755));
+    fs::permissions(g.Data, fs::perms(0777));
+    o.Argv.insert(o.Argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  const ChildRunResult r = RunChild(o);
+  ExpectSound(r);
+  std::cout << "[ peak     ] " << row.Name << ": " << static_cast<long>(r.PeakResidentMb()) << " MB, " << r.Seconds << " s\n";
+  EXPECT_EQ(r.ExitCode, row.Exit) << r.Describe();
+  if (!row.Says.empty()) {
+    EXPECT_EQ(Count(r.Err, row.Says), 1) << "expected \"" << row.Says << "\" once in:\n" << r.Err;
+    EXPECT_EQ(Count(r.Err, "\n"), 1) << r.Err;
+  }
+  for (const auto& e : fs::recursive_directory_iterator(g.Dir.Path())) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
+  }
+  if (row.Also) row.Also(g);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileCommands, ::testing::ValuesIn(CommandRows),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Sounds are decoded only with a window (headless runs are silent), so these run on the dummy

@@ -25,13 +25,14 @@ void Chunk(std::string& o, const char* type, const std::string& data) {
   o += body;
   Be32(o, Crc32(body));
 }
-std::string Ihdr(std::uint32_t w, std::uint32_t h, int depth, int colour) {
+std::string Ihdr(std::uint32_t w, std::uint32_t h, int depth, int colour, bool interlaced = false) {
   std::string d;
   Be32(d, w);
   Be32(d, h);
   d.push_back(static_cast<char>(depth));
   d.push_back(static_cast<char>(colour));
-  d += std::string(3, '\0');
+  d += std::string(2, '\0');
+  d.push_back(interlaced ? '\1' : '\0');
   return d;
 }
 
@@ -63,6 +64,73 @@ std::string BlankPng(std::uint32_t width, std::uint32_t height) {
   std::string png = "\x89PNG\r\n\x1a\n";
   Chunk(png, "IHDR", Ihdr(width, height, 1, 0));
   Chunk(png, "IDAT", std::string(reinterpret_cast<const char*>(z.data()), size));
+  Chunk(png, "IEND", "");
+  return png;
+}
+
+namespace {
+
+// Raw deflate of `bytes` zeros from a fresh state, ended by a full flush (byte-aligned, no
+// reference to anything before it, so copies of it may follow one another) or, last, finished.
+std::string DeflatedZeros(std::size_t bytes, bool last) {
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate failed");
+  std::vector<Bytef> in(bytes, 0);
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes)) + 64, '\0');
+  z.next_in = in.data();
+  z.avail_in = static_cast<uInt>(bytes);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int ret = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  if (ret != (last ? Z_STREAM_END : Z_OK)) throw std::runtime_error("deflate failed");
+  return out;
+}
+
+}  // namespace
+
+std::string InflatingPng(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                         std::uint64_t inflatedBytes) {
+  constexpr std::size_t Piece = std::size_t{1} << 20;
+  const std::string piece = DeflatedZeros(Piece, false);
+  std::string z = "\x78\xDA";
+  std::uint64_t left = inflatedBytes;
+  for (; left > Piece; left -= Piece) z += piece;
+  z += DeflatedZeros(static_cast<std::size_t>(left), true);
+  // Adler-32 of zeros: the low sum stays 1, the high one counts the bytes.
+  Be32(z, static_cast<std::uint32_t>((inflatedBytes % 65521u) << 16 | 1u));
+  std::string png = "\x89PNG\r\n\x1a\n";
+  Chunk(png, "IHDR", Ihdr(width, height, bitDepth, colourType));
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", "");
+  return png;
+}
+
+std::string PngWithRows(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType, const std::string& rows,
+                        bool interlaced, const std::vector<std::pair<std::string, std::string>>& chunks) {
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<Bytef> z(size);
+  if (compress2(z.data(), &size, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()), 9) != Z_OK) {
+    throw std::runtime_error("deflate failed");
+  }
+  std::string png = "\x89PNG\r\n\x1a\n";
+  Chunk(png, "IHDR", Ihdr(width, height, bitDepth, colourType, interlaced));
+  for (const auto& [type, data] : chunks) Chunk(png, type.c_str(), data);
+  Chunk(png, "IDAT", std::string(reinterpret_cast<const char*>(z.data()), size));
+  Chunk(png, "IEND", "");
+  return png;
+}
+
+std::string PngWithImageDataOf(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType,
+                               std::uint64_t imageDataBytes, bool interlaced) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  Chunk(png, "IHDR", Ihdr(width, height, bitDepth, colourType, interlaced));
+  // Split as encoders do, so the check must add the chunks up.
+  const std::uint64_t half = imageDataBytes / 2;
+  Chunk(png, "IDAT", std::string(half, '\0'));
+  Chunk(png, "tEXt", "between");
+  Chunk(png, "IDAT", std::string(imageDataBytes - half, '\0'));
   Chunk(png, "IEND", "");
   return png;
 }

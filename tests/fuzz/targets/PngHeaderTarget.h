@@ -30,6 +30,10 @@ inline int FuzzPngHeader(const std::uint8_t* data, std::size_t size) {
   const auto checked = Engine::PngHeader::Check(bytes, Engine::Texture::MaxSide, why);
   FuzzCheck(!checked || (header && checked->Width <= Engine::Texture::MaxSide && checked->Height <= Engine::Texture::MaxSide),
             "the check passes only headers within the limit");
+  // The chunk walk reads within the bytes whatever their lengths claim (the sanitizers see it).
+  std::string dataWhy;
+  const bool dataFits = checked && checked->CheckImageData(bytes, dataWhy);
+  FuzzCheck(!checked || dataFits || !dataWhy.empty(), "image data refused says why");
 
   static const bool prepared = (Engine::Texture::PrepareLoading(), true);
   (void)prepared;
@@ -41,6 +45,7 @@ inline int FuzzPngHeader(const std::uint8_t* data, std::size_t size) {
     const auto texture = Engine::Texture::Load(ScratchRoot::Path() / "picture.png", &loadError);
     if (texture) {
       FuzzCheck(checked.has_value(), "only a picture whose header passed is decoded");
+      FuzzCheck(dataFits, "only a picture whose image data is within the bound is decoded");
       FuzzCheck(static_cast<std::uint32_t>(texture->Width()) == checked->Width &&
                     static_cast<std::uint32_t>(texture->Height()) == checked->Height,
                 "the picture has the size its header gives");

@@ -322,3 +322,94 @@ TEST(AtlasManifestReading, ShippedManifestsTakeTheQuickReaderAndReadAlike) {
 
 }  // namespace
 }  // namespace Brindlemoor::Presentation::Testing
+
+namespace Brindlemoor::Presentation::Testing {
+namespace {
+
+// A sprite the set in use lacks comes from the design size, and so do the board's texture
+// coordinates and their material, said once however often it is asked for.
+TEST_F(AtlasRegistryTest, ASpriteMissingFromTheSetInUseComesFromTheDesignSizeSaidOnce) {
+  Manifest("\"a\":" + Entry("atl", 10, 20, 30, 40, 100, 200) + ",\"b\":" + Entry("atl", 50, 60, 10, 20, 100, 200));
+  Png("Art/Atlases/atl", 100, 200);
+  root.WriteFile("Art/Scale50/sprite_manifest.json", "{\"a\":" + Entry("atl", 5, 10, 15, 20, 50, 100) + "}");
+  Png("Art/Scale50/Atlases/atl", 50, 100);
+  reg.UseScaleFor(0.5f);
+  ASSERT_EQ(reg.ArtScale(), 0.5f);
+
+  ::testing::internal::CaptureStderr();
+  struct Case {
+    const char* Name;
+    bool DesignSize;
+    bool FromDesign;
+    float U;  // the rectangle's left edge in texture coordinates
+  };
+  const Case cases[] = {
+      {"a", false, false, 5.0f / 50.0f},
+      {"a", true, false, 10.0f / 100.0f},
+      {"b", false, true, 50.0f / 100.0f},
+      {"b", true, false, 50.0f / 100.0f},
+      {"b", false, true, 50.0f / 100.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + (c.DesignSize ? " at the design size" : ""));
+    Engine::Rect uv;
+    float w = 0, h = 0;
+    std::string atlas;
+    bool fromDesign = !c.FromDesign;
+    ASSERT_TRUE(reg.TryGetUVRect(c.Name, uv, w, h, atlas, c.DesignSize, &fromDesign));
+    EXPECT_EQ(fromDesign, c.FromDesign);
+    EXPECT_FLOAT_EQ(uv.X, c.U);
+    EXPECT_EQ(atlas, "atl");
+  }
+  Engine::Sprite* b = reg.GetSprite("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Texture->Width(), 100);
+  EXPECT_EQ(b->TextureRect, (Engine::Rect{50, 60, 10, 20}));
+  EXPECT_EQ(reg.GetAtlasUnlitMaterial("atl", true)->MainTexture->Width(), 100);
+  EXPECT_EQ(reg.GetAtlasUnlitMaterial("atl")->MainTexture->Width(), 50);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "warning: the art drawn at 0.5 (Art/Scale50/sprite_manifest.json) has no sprite 'b': it is drawn from the "
+                 "design size\n");
+}
+
+// Missing files are named once each, however often their sprites are asked for.
+TEST_F(AtlasRegistryTest, AMissingManifestOrAtlasIsNamedOnce) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(reg.GetSprite("a"), nullptr);
+  EXPECT_EQ(reg.GetSprite("a"), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: Art/sprite_manifest.json is missing: no sprite from the atlases is drawn\n");
+
+  AtlasRegistry other;
+  Manifest("\"a\":" + Entry("gone", 0, 0, 1, 1, 1, 1));
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(other.GetSprite("a"), nullptr);
+    EXPECT_EQ(other.GetAtlasTexture("gone"), nullptr);
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "warning: Art/Atlases/gone.png is missing: the sprites a manifest puts in it are not drawn\n");
+}
+
+// The atlases start-up decodes are those the manifest names, read from its text before it is
+// parsed: the same as its entries give.
+TEST(AtlasRegistryNames, TheAtlasesAManifestNamesAreReadFromItsText) {
+  struct Case {
+    std::string Text;
+    std::vector<std::string> Names;
+  };
+  const Case cases[] = {
+      {"{}", {}},
+      {"{\"a\":" + Entry("b", 0, 0, 1, 1, 1, 1) + ",\"c\":" + Entry("a", 0, 0, 1, 1, 1, 1) + "}", {"a", "b"}},
+      {"{\"x\": {\"atlas\" :\n \"spaced\", \"w\": 1}}", {"spaced"}},
+      {"{\"x\": {\"atlas\": \"\"}, \"y\": {\"atlas\": 3}}", {}},
+      {"{\"x\": {\"atlas\": \"cut", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AtlasRegistry::AtlasNamesIn(c.Text), c.Names) << c.Text;
+  std::map<std::string, AtlasRegistry::Entry> entries;
+  AtlasRegistry::ReadManifestText(cases[1].Text, entries, true);
+  EXPECT_EQ(AtlasRegistry::AtlasNamesOf(entries), cases[1].Names);
+}
+
+}  // namespace
+}  // namespace Brindlemoor::Presentation::Testing

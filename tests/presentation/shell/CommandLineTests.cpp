@@ -82,3 +82,30 @@ TEST(PressScript, FirstBadLineIsNamed) {
 
 }  // namespace
 }  // namespace Brindlemoor::Presentation
+
+namespace Brindlemoor::Presentation {
+namespace {
+
+// A window is bounded by its pixels as well as its sides: its frame stays within what the
+// pictures may take.
+TEST(CommandLine, SizeIsRefusedPastTheMostPixelsAFrameMayHave) {
+  struct Case {
+    const char* Size;
+    bool Ok;
+  };
+  const Case cases[] = {
+      {"16384x3072", true}, {"3072x16384", true}, {"7094x7094", true}, {"7680x4320", true},
+      {"16384x3073", false}, {"7095x7095", false}, {"16384x16384", false},
+  };
+  for (const Case& c : cases) {
+    const CommandLineResult r = ParseCommandLine({"--size", c.Size});
+    EXPECT_EQ(r.Ok(), c.Ok) << c.Size << ": " << r.Error;
+  }
+  const CommandLineResult r = ParseCommandLine({"--size", "16384x16384"});
+  EXPECT_EQ(r.Error, "--size 16384x16384 is 268435456 pixels, above the limit of " + std::to_string(MaxWindowPixels) +
+                         " (a frame within the memory the pictures may take)");
+  EXPECT_EQ(MaxWindowPixels * 4, Engine::Texture::MaxLoadedBytes);
+}
+
+}  // namespace
+}  // namespace Brindlemoor::Presentation

@@ -159,6 +159,49 @@ TEST_F(BoardRendererTest, MeshHoldsAllShadowsThenAllBlocksFromTheTopRowDown) {
   EXPECT_FALSE(s.Board().IsDirty);
 }
 
+// The board is one mesh on one atlas: the half-size set draws it while it has every picture the
+// board needs; without one, the whole board (shadows too) comes from the design size, never a
+// rectangle of the design's read from the smaller atlas.
+TEST_F(BoardRendererTest, ABoardPictureMissingFromTheSetInUseDrawsTheWholeBoardAtTheDesignSize) {
+  LevelRecipe level;
+  level.Cols = 2;
+  level.Rows = 1;
+  level.Blocks = {{0, 0, 1, 1, 0}, {1, 0, 1, 1, 1}};
+  std::vector<std::uint8_t> rgba(128 * 128 * 4, 255);
+  _resources.WriteFile("Art/Scale50/Atlases/atlas_board.png", Brindlemoor::Testing::EncodePng(128, 128, rgba));
+  for (const bool complete : {true, false}) {
+    SCOPED_TRACE(complete ? "every picture in the set" : "one block missing from the set");
+    std::string json = "{";
+    for (const auto& [name, r] : ViewTesting::FullTestArt()) {
+      if (!complete && name == BlockName(1)) continue;
+      json += std::string(json.size() > 1 ? "," : "") + "\"" + name + "\":{\"atlas\":\"atlas_board\",\"x\":" +
+              std::to_string(r.X / 2) + ",\"y\":" + std::to_string(r.Y / 2) + ",\"w\":" + std::to_string(r.W / 2) +
+              ",\"h\":" + std::to_string(r.H / 2) + ",\"aw\":128,\"ah\":128}";
+    }
+    _resources.WriteFile("Art/Scale50/sprite_manifest.json", json + "}");
+    AtlasRegistry::ResetInstance();
+    Engine::Resources::ClearCache();
+    AtlasRegistry::Instance().UseScaleFor(0.5f);
+    ASSERT_EQ(AtlasRegistry::Instance().ArtScale(), 0.5f);
+    Core::GameSessionController& s = StartSession(level);
+    BoardRenderer* r = MakeRenderer();
+    BindLayout(r, s);
+    const Engine::Material* material = r->PixelMeshRenderer()->Material;
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(material->MainTexture, nullptr);
+    EXPECT_EQ(material->MainTexture->Width(), complete ? 128 : 256);
+    const std::vector<Quad> quads = Quads(r);
+    ASSERT_EQ(quads.size(), 4u);
+    // The second block, colour 1, at x = 2 in the design's atlas and 1 in the half-size one.
+    EXPECT_FLOAT_EQ(quads[3].UvMin.X, complete ? 1.0f / 128.0f : UvOf(2, 64).X);
+    EXPECT_FLOAT_EQ(quads[3].UvMin.Y, complete ? 32.0f / 128.0f : UvOf(2, 64).Y);
+    // The shadows come from the same atlas as the blocks.
+    EXPECT_FLOAT_EQ(quads[0].UvMax.Y, complete ? 32.0f / 128.0f : 64.0f / 256.0f);
+    r->Owner()->Destroy();
+    StepFrames(1);
+  }
+}
+
 TEST_F(BoardRendererTest, CoveredBlocksAreLeftOutAndReservedOnesDrawn) {
   LevelRecipe level;
   level.Cols = 4;
