@@ -6,6 +6,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/LargePages.h"
+#include "engine/platform/Messages.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SdlThreads.h"
@@ -82,7 +83,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     StartupMark("sdl threads prepared");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         _initError = std::string("video could not start: ") + SDL_GetError();
-        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        WriteMessage("error: " + _initError);
         return;
     }
     StartupMark("sdl video up");
@@ -100,7 +101,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     StartupMark("window open");
     if (_window == nullptr) {
         _initError = std::string("window could not open: ") + SDL_GetError();
-        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        WriteMessage("error: " + _initError);
         return;
     }
     if (_options.OnWindowMade) {
@@ -123,7 +124,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     if (_renderer == nullptr && rflags != SDL_RENDERER_SOFTWARE) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     if (_renderer == nullptr) {
         _initError = std::string("renderer could not start: ") + SDL_GetError();
-        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        WriteMessage("error: " + _initError);
         return;
     }
     Renderer2D::BumpRendererEpoch();
@@ -246,7 +247,7 @@ void Application::SetIcon() {
         if (rw != nullptr) icon = IMG_LoadTyped_RW(rw, 1, "PNG");
     }
     if (icon == nullptr) {
-        std::fprintf(stderr, "warning: the window icon %s could not be loaded\n", _options.IconResource.c_str());
+        Warn("the window icon " + _options.IconResource + " could not be loaded");
         return;
     }
     SDL_SetWindowIcon(_window, icon);
@@ -322,7 +323,7 @@ void Application::ReadBack() {
     _lastFrame.Height = h;
     _lastFrame.Rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
     if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, _lastFrame.Rgba.data(), w * 4) != 0) {
-        std::fprintf(stderr, "warning: could not read the frame back: %s\n", SDL_GetError());
+        Warn(std::string("could not read the frame back: ") + SDL_GetError());
     }
 }
 

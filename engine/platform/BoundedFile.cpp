@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace Brindlemoor::Engine {
@@ -102,31 +101,8 @@ std::optional<std::vector<std::uint8_t>> ReadBoundedFileOrWarn(const std::filesy
                                                                std::string_view what) {
     BoundedRead r = ReadBoundedFile(file, maxBytes, what);
     if (r.Ok()) return std::move(r.Bytes);
-    if (!r.Error.empty()) std::fprintf(stderr, "warning: %s\n", r.Error.c_str());
+    if (!r.Error.empty()) Warn(r.Error);
     return std::nullopt;
-}
-
-std::string Printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            static constexpr char Hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += Hex[c >> 4];
-            out += Hex[c & 0xF];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
 }
 
 }  // namespace Brindlemoor::Engine

@@ -4,6 +4,8 @@
 // /dev/zero cannot fill the memory), its size checked against a limit for its kind before
 // anything is read, and reading stopped at that limit should the file grow meanwhile.
 
+#include "engine/platform/Messages.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,9 +34,5 @@ BoundedRead ReadBoundedFile(const std::filesystem::path& file, std::uint64_t max
 // one "warning: ..." line, a missing file is not.
 std::optional<std::vector<std::uint8_t>> ReadBoundedFileOrWarn(const std::filesystem::path& file, std::uint64_t maxBytes,
                                                                std::string_view what);
-
-// The text with control bytes and DEL written as escapes (\n, \t, \r, \xNN),
-// so that a message quoting a file name or a line from a file cannot drive the terminal.
-std::string Printable(std::string_view text);
 
 }  // namespace Brindlemoor::Engine

@@ -9,8 +9,10 @@
 
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
+#include "engine/platform/Messages.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/StartupTrace.h"
+#include "presentation/shell/ResourceErrors.h"
 
 namespace Brindlemoor::Presentation {
 
@@ -202,9 +204,9 @@ bool AtlasRegistry::ReadManifestText(const std::string& text, std::map<std::stri
 namespace {
 
 // Reads a manifest's members into entries, in order; an object without one of the seven keys
-// stops the reading with a format error, the entries before it kept.
-void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
-  AtlasRegistry::ReadManifestText(text, entries, true);
+// stops the reading with a format error naming the file, the entries before it kept.
+void ReadManifest(const std::string& path, const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
+  ReadNamingFile(Engine::Resources::TextFileName(path), [&] { AtlasRegistry::ReadManifestText(text, entries, true); });
 }
 
 Engine::Vector4 ScaledBorder(Engine::Vector4 border, float ppu) {
@@ -244,7 +246,7 @@ AtlasRegistry::ManifestRead AtlasRegistry::ReadManifestFile(const std::string& p
   if (!text) return read;
   read.Found = true;
   try {
-    ReadManifest(*text, read.Entries);
+    ReadManifest(path, *text, read.Entries);
   } catch (...) {
     read.Error = std::current_exception();
   }
@@ -322,7 +324,7 @@ void AtlasRegistry::EnsureInitialized() {
   }
   const std::optional<std::string> text = Engine::Resources::LoadText(ManifestPath, MaxManifestBytes);
   if (!text) return;
-  ReadManifest(*text, _entries);
+  ReadManifest(ManifestPath, *text, _entries);
 }
 
 std::string AtlasRegistry::AtlasFolder() const {
@@ -373,7 +375,9 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
       if (read.Entries.empty()) continue;
       entries = std::move(read.Entries);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "brindlemoor: the art drawn at %g is not used: %s\n", static_cast<double>(set), e.what());
+      char scale[32];
+      std::snprintf(scale, sizeof scale, "%g", static_cast<double>(set));
+      Engine::WriteMessage(std::string("brindlemoor: the art drawn at ") + scale + " is not used: " + e.what());
       continue;
     }
     chosen = set;
