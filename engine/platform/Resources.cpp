@@ -223,11 +223,11 @@ std::shared_ptr<AudioClip> Resources::LoadAudioClip(const std::string& path) {
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     auto file = Find(path, {".wav", ".ogg"});
     if (!file) return nullptr;
-    auto bytes = ReadFile(*file, MaxSoundFileBytes, "a sound");
-    if (!bytes || bytes->empty()) return nullptr;
+    // Read when it is first played on a device (headless runs never read it), and let go once
+    // decoded.
     const auto slash = path.rfind('/');
-    auto clip = std::make_shared<AudioClip>(slash == std::string::npos ? path : path.substr(slash + 1), std::move(*bytes),
-                                            path + file->extension().string());
+    auto clip = AudioClip::FromFile(slash == std::string::npos ? path : path.substr(slash + 1), *file,
+                                    path + file->extension().string(), MaxSoundFileBytes);
     cache.emplace(path, clip);
     return clip;
 }
