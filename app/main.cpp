@@ -14,6 +14,7 @@
 #include "engine/app/Application.h"
 #include "engine/platform/BoundedFile.h"
 #include "engine/platform/EventInjector.h"
+#include "engine/scene/Messages.h"
 #include "engine/platform/StartupTrace.h"
 #include "engine/scene/ErrorBoundary.h"
 #include "engine/scene/GameObject.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   const Presentation::CommandLineResult parsed =
       Presentation::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.Ok()) {
-    std::fprintf(stderr, "brindlemoor: %s\n", parsed.Error.c_str());
+    Engine::WriteMessage("brindlemoor: " + parsed.Error);
     return UsageExit;
   }
   const Presentation::CommandLineOptions& opt = parsed.Options;
@@ -72,21 +73,20 @@ int main(int argc, char** argv) {
   if (opt.InputPath) {
     std::string text;
     std::string why;
-    const std::string shown = Engine::Printable(*opt.InputPath);
     if (!ReadPressScript(*opt.InputPath, text, why)) {
-      std::fprintf(stderr, "brindlemoor: --input: cannot read '%s': %s\n", shown.c_str(), why.c_str());
+      Engine::WriteMessage("brindlemoor: --input: cannot read '" + *opt.InputPath + "': " + why);
       return UsageExit;
     }
     Presentation::PressScriptResult script = Presentation::ParsePressScript(text);
     if (!script.Ok()) {
-      std::fprintf(stderr, "brindlemoor: --input %s: %s\n", shown.c_str(), script.Error.c_str());
+      Engine::WriteMessage("brindlemoor: --input " + *opt.InputPath + ": " + script.Error);
       return UsageExit;
     }
     presses = std::move(script.Presses);
   }
 
   if (!opt.Headless && !DisplayAvailable()) {
-    std::fprintf(stderr, "brindlemoor: no display to open a window on; run with --headless\n");
+    Engine::WriteMessage("brindlemoor: no display to open a window on; run with --headless");
     return UsageExit;
   }
 
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   const App::ResourceRootResult resources =
       App::FindResourceRoot(opt.ResourcesDir, App::ExecutableDir(), BRINDLEMOOR_INSTALLED_RESOURCES);
   if (!resources.Ok()) {
-    std::fprintf(stderr, "brindlemoor: %s\n", resources.Error.c_str());
+    Engine::WriteMessage("brindlemoor: " + resources.Error);
     return 1;
   }
   ao.ResourceRoot = resources.Root;
@@ -110,10 +110,10 @@ int main(int argc, char** argv) {
   Engine::Application app(ao);
   if (!app.Ok()) {
     if (opt.Headless) {
-      std::fprintf(stderr, "brindlemoor: cannot start headless: %s\n", app.InitError().c_str());
+      Engine::WriteMessage("brindlemoor: cannot start headless: " + app.InitError());
       return 1;
     }
-    std::fprintf(stderr, "brindlemoor: cannot open a window (%s); run with --headless\n", app.InitError().c_str());
+    Engine::WriteMessage("brindlemoor: cannot open a window (" + app.InitError() + "); run with --headless");
     return UsageExit;
   }
 
@@ -141,8 +141,7 @@ int main(int argc, char** argv) {
   int status = 0;
   std::string why;
   if (opt.ScreenshotPath && !app.SaveScreenshot(*opt.ScreenshotPath, &why)) {
-    std::fprintf(stderr, "brindlemoor: could not write the screenshot '%s': %s\n",
-                 Engine::Printable(*opt.ScreenshotPath).c_str(), Engine::Printable(why).c_str());
+    Engine::WriteMessage("brindlemoor: could not write the screenshot '" + *opt.ScreenshotPath + "': " + why);
     status = 1;
   }
   // A headless run is a check: any error the engine caught fails it.

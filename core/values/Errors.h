@@ -5,10 +5,25 @@
 
 namespace Brindlemoor::Core {
 
+// what() is a C string: a NUL byte quoted from a file would end the message there, so it is
+// written as \x00 (the other control bytes are escaped where messages are written).
+inline std::string NulShown(const std::string& message) {
+  std::string shown;
+  shown.reserve(message.size());
+  for (const char c : message) {
+    if (c == '\0') {
+      shown += "\\x00";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 // Exceptions serve only for broken resources; refusals of the rules return false, -1 or empty.
 class ResourceError : public std::runtime_error {
  public:
-  explicit ResourceError(const std::string& message) : std::runtime_error(message) {}
+  explicit ResourceError(const std::string& message) : std::runtime_error(NulShown(message)) {}
 };
 
 // A text that is not valid JSON, or JSON of the wrong shape (a level root that is no object).

@@ -106,7 +106,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         _initError = std::string("video could not start: ") + SDL_GetError();
-        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        WriteMessage("error: " + _initError);
         return;
     }
     StartupMark("sdl video up");
@@ -124,7 +124,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     StartupMark("window open");
     if (_window == nullptr) {
         _initError = std::string("window could not open: ") + SDL_GetError();
-        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        WriteMessage("error: " + _initError);
         return;
     }
     if (_options.OnWindowMade) {
@@ -147,7 +147,7 @@ Application::Application(const ApplicationOptions& options) : _options(options),
     if (_renderer == nullptr && rflags != SDL_RENDERER_SOFTWARE) _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
     if (_renderer == nullptr) {
         _initError = std::string("renderer could not start: ") + SDL_GetError();
-        std::fprintf(stderr, "error: %s\n", _initError.c_str());
+        WriteMessage("error: " + _initError);
         return;
     }
     Renderer2D::BumpRendererEpoch();
@@ -189,7 +189,7 @@ Application::~Application() {
 }
 
 void Application::EndAtUnexpectedExit() {
-    std::fprintf(stderr, "error: the connection to the display was lost; the game ends\n");
+    WriteMessage("error: the connection to the display was lost; the game ends");
     // SDL keeps the window's place, size and flags: reading them asks nothing of the display.
     KeepWindowState();
     Font::FinishPreparing();
@@ -291,7 +291,7 @@ void Application::SetIcon() {
         if (rw != nullptr) icon = IMG_LoadTyped_RW(rw, 1, "PNG");
     }
     if (icon == nullptr) {
-        std::fprintf(stderr, "warning: the window icon %s could not be loaded\n", _options.IconResource.c_str());
+        Warn("the window icon " + _options.IconResource + " could not be loaded");
         return;
     }
     SDL_SetWindowIcon(_window, icon);
@@ -413,7 +413,7 @@ void Application::ReadBack() {
     _lastFrame.Height = h;
     _lastFrame.Rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
     if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_ABGR8888, _lastFrame.Rgba.data(), w * 4) != 0) {
-        std::fprintf(stderr, "warning: could not read the frame back: %s\n", SDL_GetError());
+        Warn(std::string("could not read the frame back: ") + SDL_GetError());
     }
 }
 
@@ -546,8 +546,7 @@ bool Application::SaveScreenshot(const std::filesystem::path& file, std::string*
     if (error != nullptr) {
         *error = why;
     } else {
-        std::fprintf(stderr, "error: screenshot %s could not be written: %s\n", Printable(file.string()).c_str(),
-                     Printable(why).c_str());
+        WriteMessage("error: screenshot " + file.string() + " could not be written: " + why);
     }
     return false;
 }

@@ -1,12 +1,12 @@
 #include "engine/app/Resources.h"
 
 #include "engine/platform/BoundedFile.h"
+#include "engine/scene/Messages.h"
 #include "engine/platform/SdlThreads.h"
 #include "engine/platform/StartupTrace.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <future>
 #include <map>
 #include <set>
@@ -62,9 +62,17 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const std::filesystem::path& f
     return ReadBoundedFileOrWarn(file, maxBytes, what);
 }
 
+const std::vector<std::string> TextExtensions = {".json", ".txt", ".bytes", ""};
+const std::vector<std::string> BytesExtensions = {".bytes", ".bin", ".zip", ""};
+
+std::string FileName(const std::string& path, const std::vector<std::string>& extensions) {
+    const auto file = Resources::Find(path, extensions);
+    return file ? file->lexically_relative(Resources::Root()).generic_string() : path;
+}
+
 // A picture that was there and failed: decoded once, reported once.
 std::shared_ptr<Texture> NoteFailure(const std::string& path, const std::string& error) {
-    if (S().Failed.insert(path).second) std::fprintf(stderr, "warning: %s\n", error.c_str());
+    if (S().Failed.insert(path).second) Warn(error);
     return nullptr;
 }
 
@@ -89,7 +97,7 @@ std::optional<std::filesystem::path> Resources::Find(const std::string& path, co
 }
 
 std::optional<std::string> Resources::LoadText(const std::string& path, std::uint64_t maxBytes) {
-    auto file = Find(path, {".json", ".txt", ".bytes", ""});
+    auto file = Find(path, TextExtensions);
     if (!file) return std::nullopt;
     auto bytes = ReadFile(*file, maxBytes, "a text resource");
     if (!bytes) return std::nullopt;
@@ -99,10 +107,13 @@ std::optional<std::string> Resources::LoadText(const std::string& path, std::uin
 }
 
 std::optional<std::vector<std::uint8_t>> Resources::LoadBytes(const std::string& path, std::uint64_t maxBytes) {
-    auto file = Find(path, {".bytes", ".bin", ".zip", ""});
+    auto file = Find(path, BytesExtensions);
     if (!file) return std::nullopt;
     return ReadFile(*file, maxBytes, "a byte resource");
 }
+
+std::string Resources::TextFileName(const std::string& path) { return FileName(path, TextExtensions); }
+std::string Resources::BytesFileName(const std::string& path) { return FileName(path, BytesExtensions); }
 
 std::shared_ptr<Texture> Resources::LoadTexture(const std::string& path) {
     auto& cache = S().Textures;
@@ -212,11 +223,11 @@ std::shared_ptr<AudioClip> Resources::LoadAudioClip(const std::string& path) {
     if (auto it = cache.find(path); it != cache.end()) return it->second;
     auto file = Find(path, {".wav", ".ogg"});
     if (!file) return nullptr;
-    auto bytes = ReadFile(*file, MaxSoundFileBytes, "a sound");
-    if (!bytes || bytes->empty()) return nullptr;
+    // Read when it is first played on a device (headless runs never read it), and let go once
+    // decoded.
     const auto slash = path.rfind('/');
-    auto clip = std::make_shared<AudioClip>(slash == std::string::npos ? path : path.substr(slash + 1), std::move(*bytes),
-                                            path + file->extension().string());
+    auto clip = AudioClip::FromFile(slash == std::string::npos ? path : path.substr(slash + 1), *file,
+                                    path + file->extension().string(), MaxSoundFileBytes);
     cache.emplace(path, clip);
     return clip;
 }

@@ -45,6 +45,11 @@ public:
 
     static std::optional<std::string> LoadText(const std::string& path, std::uint64_t maxBytes = MaxTextBytes);
     static std::optional<std::vector<std::uint8_t>> LoadBytes(const std::string& path, std::uint64_t maxBytes = MaxBytes);
+    // The file LoadText (LoadBytes) reads for a path, below the root and with its extension
+    // ("Config/palette" gives "Config/palette.json"), for naming it in messages; the path itself
+    // when there is none.
+    static std::string TextFileName(const std::string& path);
+    static std::string BytesFileName(const std::string& path);
     static std::shared_ptr<Texture> LoadTexture(const std::string& path);
     // Starts decoding these textures on background threads, smallest file first, so that a
     // later LoadTexture finds them ready or waits for that one alone. Unknown paths are skipped.

@@ -1,5 +1,7 @@
 #include "engine/platform/Audio.h"
 
+#include "engine/platform/BoundedFile.h"
+#include "engine/scene/Messages.h"
 #include "engine/platform/SdlThreads.h"
 #include "engine/platform/WavCheck.h"
 
@@ -7,6 +9,7 @@
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -29,6 +32,8 @@ struct State {
     int EffectsStarted = 0;
     bool Paused = false;
     bool SourceChannelUsed[SourceChannels] = {};
+    // Bytes of the chunks decoded for this device.
+    std::uint64_t Decoded = 0;
 };
 State g_audio;
 
@@ -80,30 +85,76 @@ bool TryOpen() {
 AudioClip::AudioClip(std::string name, std::vector<std::uint8_t> fileBytes, std::string file)
     : _name(std::move(name)), _file(file.empty() ? _name : std::move(file)), _bytes(std::move(fileBytes)) {}
 
-AudioClip::~AudioClip() {
-    if (_chunk != nullptr) Mix_FreeChunk(_chunk);
+std::shared_ptr<AudioClip> AudioClip::FromFile(std::string name, std::filesystem::path source, std::string file,
+                                               std::uint64_t maxBytes) {
+    auto clip = std::make_shared<AudioClip>(std::move(name), std::vector<std::uint8_t>{}, std::move(file));
+    clip->_source = std::move(source);
+    clip->_maxSourceBytes = maxBytes;
+    return clip;
+}
+
+AudioClip::~AudioClip() { FreeChunk(); }
+
+void AudioClip::FreeChunk() {
+    if (_chunk == nullptr) return;
+    Mix_FreeChunk(_chunk);
+    _chunk = nullptr;
+    // A chunk of an earlier device was no longer counted.
+    if (_deviceEpoch == g_audio.Epoch) g_audio.Decoded -= std::min(g_audio.Decoded, _decodedBytes);
+    _decodedBytes = 0;
 }
 
 Mix_Chunk* AudioClip::Chunk() {
     if (!Audio::IsOpen()) return nullptr;
     if (_deviceEpoch != Audio::DeviceEpoch()) {
-        if (_chunk != nullptr) Mix_FreeChunk(_chunk);
-        _chunk = nullptr;
+        FreeChunk();
         _triedDecode = false;
         _deviceEpoch = Audio::DeviceEpoch();
     }
     if (_chunk == nullptr && !_triedDecode) {
         // Tried once per device: a sound that failed stays silent, with one warning.
         _triedDecode = true;
-        if (auto refused = RefuseWav(_bytes.data(), _bytes.size(), g_audio.Device)) {
-            std::fprintf(stderr, "warning: sound %s refused: %s\n", _file.c_str(), refused->c_str());
-            return nullptr;
-        }
-        SDL_RWops* rw = SDL_RWFromConstMem(_bytes.data(), static_cast<int>(_bytes.size()));
-        _chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-        if (_chunk == nullptr) std::fprintf(stderr, "warning: sound %s could not be decoded: %s\n", _file.c_str(), Mix_GetError());
+        Decode();
     }
     return _chunk;
+}
+
+void AudioClip::Decode() {
+    std::vector<std::uint8_t> read;
+    if (!_source.empty()) {
+        auto bytes = ReadBoundedFileOrWarn(_source, _maxSourceBytes, "a sound");
+        if (!bytes) return;
+        read = std::move(*bytes);
+    }
+    // A clip read from a file lets its bytes go when this returns.
+    const std::vector<std::uint8_t>& bytes = _source.empty() ? _bytes : read;
+    if (auto refused = RefuseWav(bytes.data(), bytes.size(), g_audio.Device)) {
+        Warn("sound " + _file + " refused: " + *refused);
+        return;
+    }
+    std::string why;
+    const std::uint64_t wanted = DecodedBytes(*ReadWavHeader(bytes.data(), bytes.size(), why), g_audio.Device);
+    if (wanted > Audio::MaxDecodedBytes - std::min(g_audio.Decoded, Audio::MaxDecodedBytes)) {
+        char text[200];
+        std::snprintf(text, sizeof text, "decoded it would take %.1f MB where the sounds decoded already take %.1f MB of their %llu MiB",
+                      static_cast<double>(wanted) / 1e6, static_cast<double>(g_audio.Decoded) / 1e6,
+                      static_cast<unsigned long long>(Audio::MaxDecodedBytes >> 20));
+        Warn("sound " + _file + " not played: " + text);
+        return;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    _chunk = rw != nullptr ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+    if (_chunk == nullptr) {
+        Warn("sound " + _file + " could not be decoded: " + Mix_GetError());
+        return;
+    }
+    // The mixer converts in a buffer sized for the largest step of the conversion and keeps it (a
+    // 4 kHz 8-channel sound kept 35 MB resident for its 16.8 MB of sound): only the sound stays.
+    if (_chunk->allocated != 0) {
+        if (void* fitted = SDL_realloc(_chunk->abuf, _chunk->alen)) _chunk->abuf = static_cast<Uint8*>(fitted);
+    }
+    _decodedBytes = _chunk->alen;
+    g_audio.Decoded += _decodedBytes;
 }
 
 bool Audio::Open(const std::string& fallbackDriver) {
@@ -116,13 +167,13 @@ bool Audio::Open(const std::string& fallbackDriver) {
         ok = TryOpen();
         // The fallback plays nothing a player hears: say so once.
         if (ok && !g_audio.WarnedFallback) {
-            std::fprintf(stderr, "warning: no sound device (%s); playing without sound\n", why.c_str());
+            Warn("no sound device (" + why + "); playing without sound");
             g_audio.WarnedFallback = true;
         }
     }
     if (!ok) {
         if (!g_audio.Warned) {
-            std::fprintf(stderr, "warning: no audio device (%s); running silent\n", SDL_GetError());
+            Warn(std::string("no audio device (") + SDL_GetError() + "); running silent");
             g_audio.Warned = true;
         }
         return false;
@@ -133,6 +184,7 @@ bool Audio::Open(const std::string& fallbackDriver) {
     g_audio.Open = true;
     ++g_audio.Epoch;
     g_audio.EffectsStarted = 0;
+    g_audio.Decoded = 0;
     return true;
 }
 
@@ -143,6 +195,7 @@ void Audio::Close() {
         g_audio.Open = false;
         g_audio.Paused = false;
         ++g_audio.Epoch;
+        g_audio.Decoded = 0;
     }
     if (g_audio.SubsystemUp) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -161,6 +214,7 @@ std::string Audio::DriverName() {
 }
 
 std::uint64_t Audio::DeviceEpoch() { return g_audio.Epoch; }
+std::uint64_t Audio::DecodedBytes() { return g_audio.Decoded; }
 AudioDeviceFormat Audio::DeviceFormat() { return g_audio.Device; }
 int Audio::EffectsStarted() { return g_audio.EffectsStarted; }
 

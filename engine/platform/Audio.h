@@ -7,11 +7,16 @@
 // PlayOneShot plays an effect on a free channel with Volume * volumeScale as that CHANNEL's volume,
 // so overlapping effects keep their own volumes. At least 16 channels; when all are busy the
 // oldest effect is cut.
+//
+// Decoded sound shares one budget (Audio::MaxDecodedBytes), as decoded pictures do: a clip that
+// would take the sounds over it stays silent, with one warning. A clip read from a file holds
+// its bytes only while it decodes.
 
 #include "engine/platform/WavCheck.h"
 #include "engine/scene/Component.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +31,10 @@ public:
     // file the header check refuses (WavCheck.h) or SDL cannot decode stays silent. `file` names
     // it in warnings (the name when empty).
     AudioClip(std::string name, std::vector<std::uint8_t> fileBytes, std::string file = "");
+    // From a file read (through ReadBoundedFile, up to maxBytes) each time it is decoded, its
+    // bytes let go once decoded: clips waiting to be played, or played and decoded, hold none.
+    static std::shared_ptr<AudioClip> FromFile(std::string name, std::filesystem::path source, std::string file,
+                                               std::uint64_t maxBytes);
     ~AudioClip();
     AudioClip(const AudioClip&) = delete;
     AudioClip& operator=(const AudioClip&) = delete;
@@ -35,10 +44,17 @@ public:
     Mix_Chunk* Chunk();
 
 private:
+    void Decode();
+    void FreeChunk();
+
     std::string _name;
     std::string _file;
     std::vector<std::uint8_t> _bytes;
+    std::filesystem::path _source;
+    std::uint64_t _maxSourceBytes = 0;
     Mix_Chunk* _chunk = nullptr;
+    // What the chunk counts in Audio::DecodedBytes.
+    std::uint64_t _decodedBytes = 0;
     bool _triedDecode = false;
     std::uint64_t _deviceEpoch = 0;
 };
@@ -69,6 +85,13 @@ public:
     static void Pause();
     static void Resume();
     static bool IsPaused();
+    // All sounds decoded for the open device at once. The shipped ones take 7.1 MB (7.7 MB on a
+    // 48 kHz device), most of it the music; this is six times that, room for the music at its
+    // longest (96 s, 18.4 MB at 48 kHz) beside every effect, and keeps a folder of sounds each
+    // at its own limits from taking more than this.
+    static constexpr std::uint64_t MaxDecodedBytes = std::uint64_t{48} << 20;
+    // Decoded bytes of the clips decoded for the open device.
+    static std::uint64_t DecodedBytes();
 };
 
 class AudioSource : public Component {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace Brindlemoor::Engine {
@@ -102,7 +101,7 @@ std::optional<std::vector<std::uint8_t>> ReadBoundedFileOrWarn(const std::filesy
                                                                std::string_view what) {
     BoundedRead r = ReadBoundedFile(file, maxBytes, what);
     if (r.Ok()) return std::move(r.Bytes);
-    if (!r.Error.empty()) std::fprintf(stderr, "warning: %s\n", r.Error.c_str());
+    if (!r.Error.empty()) Warn(r.Error);
     return std::nullopt;
 }
 

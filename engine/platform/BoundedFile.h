@@ -4,7 +4,7 @@
 // /dev/zero cannot fill the memory), its size checked against a limit for its kind before
 // anything is read, and reading stopped at that limit should the file grow meanwhile.
 
-#include "engine/scene/Printable.h"  // for the messages of the readers that use this
+#include "engine/scene/Messages.h"  // for the messages of the readers that use this
 
 #include <cstdint>
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "engine/platform/KeyValueStore.h"
 
 #include "engine/platform/BoundedFile.h"
+#include "engine/scene/Messages.h"
 #include "engine/platform/StartupTrace.h"
 
 #include <SDL.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
@@ -62,6 +62,22 @@ std::optional<std::map<std::string, std::int32_t>> ParseStore(const std::string&
     return values;
 }
 
+// The file a save replaces: the path itself, or where the chain of symbolic links it starts
+// leads (even to a file not there yet). nullopt when the chain does not end.
+std::optional<std::filesystem::path> SaveTarget(const std::filesystem::path& file) {
+    // As many links as the system itself follows in one path.
+    constexpr int MaxLinks = 40;
+    std::filesystem::path at = file;
+    for (int hops = 0; hops <= MaxLinks; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) return std::nullopt;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
 // "settings.kv.tmp-<pid>[-<n>]": the pid of the process whose save it is, or 0.
 pid_t TempOwner(const std::string& name, const std::string& prefix) {
     long pid = 0;
@@ -75,6 +91,16 @@ pid_t TempOwner(const std::string& name, const std::string& prefix) {
 // Whether a save of that process may still be under way: the process is there (or is one we
 // may not signal, which is there too).
 bool MayBeSaving(pid_t pid) { return pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+void RemoveStaleTemporaries(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::string tempPrefix = file.filename().string() + ".tmp-";
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(tempPrefix, 0) != 0 || MayBeSaving(TempOwner(name, tempPrefix))) continue;
+        std::filesystem::remove(entry.path(), ec);
+    }
+}
 
 bool WriteAll(int fd, const std::string& data) {
     std::size_t done = 0;
@@ -108,6 +134,11 @@ std::string Serialized(const std::map<std::string, std::int32_t>& values) {
     return data;
 }
 
+// The bytes of one "<value> <key>" line.
+std::uint64_t LineBytes(const std::string& key, std::int32_t value) {
+    return std::to_string(value).size() + 1 + key.size() + 1;
+}
+
 }  // namespace
 
 KeyValueStore& KeyValueStore::OpenCurrent(std::optional<std::filesystem::path> folder) {
@@ -128,14 +159,13 @@ KeyValueStore KeyValueStore::InMemory() { return KeyValueStore(std::filesystem::
 
 KeyValueStore::KeyValueStore(std::filesystem::path folder) {
     if (folder.empty()) {
-        std::fprintf(stderr, "warning: no folder for the settings; they are kept in memory only\n");
+        Warn("no folder for the settings; they are kept in memory only");
         return;
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "warning: settings folder %s is not usable; settings are kept in memory only\n",
-                     Printable(folder.string()).c_str());
+        Warn("settings folder " + folder.string() + " is not usable; settings are kept in memory only");
         return;
     }
     _file = folder / FileName;
@@ -143,15 +173,11 @@ KeyValueStore::KeyValueStore(std::filesystem::path folder) {
 }
 
 void KeyValueStore::LoadFile() {
-    std::error_code ec;
     // Temporary files of a save that was cut short; the real file is intact, so they can go. A
-    // game running on the same folder may be writing its own right now: that one stays.
-    const std::string tempPrefix = std::string(FileName) + ".tmp-";
-    for (const auto& entry : std::filesystem::directory_iterator(_file.parent_path(), ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(tempPrefix, 0) != 0 || MayBeSaving(TempOwner(name, tempPrefix))) continue;
-        std::filesystem::remove(entry.path(), ec);
-    }
+    // game running on the same folder may be writing its own right now: that one stays. Saves
+    // through a link make theirs beside the file it leads to.
+    RemoveStaleTemporaries(_file);
+    if (const auto target = SaveTarget(_file); target && *target != _file) RemoveStaleTemporaries(*target);
     // Opened once and checked on the descriptor: a FIFO would hang the start, a link to a device
     // would read for ever.
     const BoundedRead read = ReadBoundedFile(_file, MaxFileBytes, "the settings file");
@@ -171,7 +197,6 @@ void KeyValueStore::LoadFile() {
     } else {
         why = read.Reason;
     }
-    const std::string shown = Printable(_file.string());
     // Keep the unreadable file for the player (or us) to look at; start from the defaults.
     for (int n = 1; n < 10000; ++n) {
         std::filesystem::path aside = _file;
@@ -181,31 +206,35 @@ void KeyValueStore::LoadFile() {
         if (::link(_file.c_str(), aside.c_str()) == 0) {
             ::unlink(_file.c_str());
             _setAside = aside;
-            std::fprintf(stderr, "warning: settings file %s could not be read (%s); moved aside to %s, starting from defaults\n",
-                         shown.c_str(), why.c_str(), Printable(aside.string()).c_str());
+            Warn("settings file " + _file.string() + " could not be read (" + why + "); moved aside to " + aside.string() +
+                 ", starting from defaults");
             return;
         }
         if (errno != EEXIST) break;
     }
-    std::fprintf(stderr, "warning: settings file %s could not be read (%s) nor moved aside; it is left alone and not saved over\n",
-                 shown.c_str(), why.c_str());
+    Warn("settings file " + _file.string() + " could not be read (" + why + ") nor moved aside; it is left alone and not saved over");
     _file.clear();
 }
 
 std::int32_t KeyValueStore::GetInt(const std::string& key, std::int32_t defaultValue) const {
+    _used.insert(key);
     auto it = _values.find(key);
     return it == _values.end() ? defaultValue : it->second;
 }
 
 void KeyValueStore::SetInt(const std::string& key, std::int32_t value) {
     if (!ValidKey(key)) {
-        std::fprintf(stderr, "warning: settings key with a line break or empty is refused\n");
+        Warn("settings key with a line break or empty is refused");
         return;
     }
+    _used.insert(key);
     _values[key] = value;
 }
 
-bool KeyValueStore::HasKey(const std::string& key) const { return _values.count(key) != 0; }
+bool KeyValueStore::HasKey(const std::string& key) const {
+    _used.insert(key);
+    return _values.count(key) != 0;
+}
 void KeyValueStore::DeleteKey(const std::string& key) { _values.erase(key); }
 void KeyValueStore::DeleteAll() { _values.clear(); }
 
@@ -222,6 +251,31 @@ std::optional<std::array<std::int64_t, 5>> FileStamp(const std::filesystem::path
 
 }  // namespace
 
+std::uint64_t KeyValueStore::FileBytes() const {
+    std::uint64_t bytes = std::char_traits<char>::length(Header) + 1;
+    for (const auto& [key, value] : _values) bytes += LineBytes(key, value);
+    return bytes;
+}
+
+bool KeyValueStore::LeaveOutUnusedToFit(std::uint64_t& bytes) {
+    std::uint64_t unused = 0;
+    for (const auto& [key, value] : _values) unused += _used.count(key) != 0 ? 0 : LineBytes(key, value);
+    if (bytes - unused > MaxFileBytes) return false;  // the program's own keys alone do not fit
+    int left = 0;
+    for (auto it = _values.end(); bytes > MaxFileBytes && it != _values.begin();) {
+        --it;
+        if (_used.count(it->first) != 0) continue;
+        bytes -= LineBytes(it->first, it->second);
+        it = _values.erase(it);
+        ++left;
+    }
+    if (left > 0) {
+        Warn("settings file " + _file.string() + " would pass its limit of " + std::to_string(MaxFileBytes) + " bytes: " +
+             std::to_string(left) + " keys the game does not use are left out");
+    }
+    return true;
+}
+
 void KeyValueStore::NoteFileOnDisk() {
     const auto stamp = FileStamp(_file);
     _onDiskKnown = stamp.has_value();
@@ -234,14 +288,27 @@ bool KeyValueStore::Save() {
     if (_file.empty()) return true;
     if (_onDiskKnown && _values == _onDisk && FileStamp(_file) == _fileStamp) return true;
     StartupSpan span("settings save");
+    // Never more than the next start reads.
+    std::uint64_t bytes = FileBytes();
+    if (bytes > MaxFileBytes && !LeaveOutUnusedToFit(bytes)) {
+        if (!_saveFailureReported) {
+            WriteMessage("error: settings not saved to " + _file.string() + ": they would take " + std::to_string(bytes) +
+                         " bytes, above the limit of " + std::to_string(MaxFileBytes) + " bytes for the settings file");
+            _saveFailureReported = true;
+        }
+        return false;
+    }
     const std::string data = Serialized(_values);
 
+    // A link is saved through: the file it leads to is the one replaced, from beside it.
+    const std::optional<std::filesystem::path> target = SaveTarget(_file);
     // A name of this save's own: the process and a count of its saves.
     static std::uint64_t saves = 0;
-    std::filesystem::path temp = _file;
+    std::filesystem::path temp = target.value_or(_file);
     temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++saves);
     g_step = 0;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = target ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
+    if (!target) errno = ELOOP;
     bool ok = fd >= 0;
     if (ok) {
         Step();
@@ -249,11 +316,12 @@ bool KeyValueStore::Save() {
         ok = (::close(fd) == 0) && ok;
         if (ok) Step();
     }
-    if (ok) ok = ::rename(temp.c_str(), _file.c_str()) == 0;
+    if (ok) ok = ::rename(temp.c_str(), target->c_str()) == 0;
     if (ok) {
         Step();
         // The rename itself lives in the folder: make it durable too.
-        const int dir = ::open(_file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::filesystem::path folder = target->parent_path().empty() ? "." : target->parent_path();
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
@@ -266,7 +334,7 @@ bool KeyValueStore::Save() {
     ::unlink(temp.c_str());
     // Once per run of failures: a full or read-only folder would otherwise repeat it at every save.
     if (!_saveFailureReported) {
-        std::fprintf(stderr, "error: settings could not be saved to %s: %s\n", Printable(_file.string()).c_str(), std::strerror(err));
+        WriteMessage("error: settings could not be saved to " + _file.string() + ": " + std::strerror(err));
         _saveFailureReported = true;
     }
     return false;

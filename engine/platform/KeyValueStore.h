@@ -9,7 +9,12 @@
 // gone are removed.
 // A file that cannot be read (not a regular file, above MaxFileBytes, not in the format) is moved
 // aside (renamed to "settings.kv.unreadable-N", never overwritten), reported on stderr, and the
-// store starts from the defaults.
+// store starts from the defaults. So a save never writes more than MaxFileBytes: when the values
+// would take more, the keys this program has not asked for or set since the store opened are
+// left out (from the last in order), with one warning; when its own keys alone take more, the
+// save is refused.
+// A "settings.kv" that is a symbolic link is saved through it: the temporary file is made beside
+// the file the link leads to and renamed over that one, so the link stays a link.
 //
 // File format (UTF-8 text): first line "brindlemoor-kv 1", then one "<int> <key>" per line; a
 // carriage return before a line break (a file edited on another system) is dropped.
@@ -20,6 +25,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace Brindlemoor::Engine {
@@ -51,8 +57,11 @@ public:
     const std::optional<std::filesystem::path>& SetAsidePath() const { return _setAside; }
 
     static constexpr const char* FileName = "settings.kv";
-    // The game keeps seven keys in under 150 bytes; a file beyond this is not ours.
+    // The game keeps twelve keys in under 200 bytes; a file beyond this is not ours. Saves stay
+    // within it too, so whatever a save writes the next start reads.
     static constexpr std::uint64_t MaxFileBytes = std::uint64_t{64} << 10;
+    // The bytes the file takes for the values held now, as a save writes it.
+    std::uint64_t FileBytes() const;
 
     // Crash tests: called at each step of a save (after the temporary file opens, after every
     // written chunk of WriteChunk bytes, after its fsync, after the rename), with a running count,
@@ -67,6 +76,9 @@ private:
 
     std::filesystem::path _file;
     std::map<std::string, std::int32_t> _values;
+    // Keys asked for or set since the store opened: the program's own, never left out of a save.
+    mutable std::set<std::string> _used;
+    bool LeaveOutUnusedToFit(std::uint64_t& bytes);
     std::optional<std::filesystem::path> _setAside;
     bool _saveFailureReported = false;
     // What the file held when it was last read or written by this store, and the file's

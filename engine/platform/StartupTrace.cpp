@@ -1,5 +1,7 @@
 #include "engine/platform/StartupTrace.h"
 
+#include "engine/scene/Messages.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +28,10 @@ void StartupMark(const char* what) {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     char thread[16] = "?";
     pthread_getname_np(pthread_self(), thread, sizeof thread);
-    // One write per line, so lines from several threads do not interleave.
-    std::fprintf(stderr, "startup %.3f %s %s\n", ms, thread, what);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "startup %.3f ", ms);
+    // The steps name files found in the resource folder.
+    WriteMessage(std::string(stamp) + thread + " " + what);
 }
 
 void StartupSpan::Mark(char sign) const {

@@ -1,9 +1,8 @@
 #include "engine/scene/ErrorBoundary.h"
 
-#include "engine/scene/Printable.h"
+#include "engine/scene/Messages.h"
 #include "engine/scene/Scene.h"
 
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -23,9 +22,10 @@ void ErrorBoundary::Report(std::string_view objectName, std::string_view callbac
     line += callbackName;
     line += ": ";
     line += message;
-    // Messages quote what the files held: their control bytes are shown escaped.
-    std::fprintf(stderr, "%s\n", Printable(line).c_str());
-    std::fflush(stderr);
+    // Escaped for the screen too: a line break or a NUL from a file neither starts a line of its
+    // own nor ends the message there.
+    line = Printable(line);
+    WriteMessage(line);
     ++g_count;
     if (Scene* s = Scene::Current()) ++s->_errorCount;
     if (g_startup && g_startupError.empty()) g_startupError = line;

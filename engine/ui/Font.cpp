@@ -1,11 +1,11 @@
 #include "engine/ui/Font.h"
 
+#include "engine/scene/Messages.h"
 #include "engine/platform/StartupTrace.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -137,7 +137,7 @@ TTF_Font* Font::Face(int pixelSize, bool bold) {
     if (EnsureTtf()) {
         StartupSpan span("open face " + std::to_string(pixelSize));
         face = TTF_OpenFont((bold ? _bold : _regular).c_str(), pixelSize);
-        if (face == nullptr) std::fprintf(stderr, "warning: font %s could not be opened: %s\n", (bold ? _bold : _regular).c_str(), TTF_GetError());
+        if (face == nullptr) Warn("font " + (bold ? _bold : _regular) + " could not be opened: " + TTF_GetError());
     }
     _faces.emplace(key, face);
     return face;

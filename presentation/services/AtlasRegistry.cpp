@@ -11,8 +11,9 @@
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
 #include "engine/app/Resources.h"
-#include "engine/scene/Printable.h"
+#include "engine/scene/Messages.h"
 #include "engine/platform/StartupTrace.h"
+#include "presentation/services/ResourceErrors.h"
 
 namespace Brindlemoor::Presentation {
 
@@ -204,7 +205,7 @@ std::vector<std::string> AtlasRegistry::AtlasNamesOf(const std::map<std::string,
 }
 
 void AtlasRegistry::WarnOnce(const std::string& key, const std::string& message) {
-  if (_warned.insert(key).second) std::fprintf(stderr, "warning: %s\n", Engine::Printable(message).c_str());
+  if (_warned.insert(key).second) Engine::Warn(message);
 }
 
 bool AtlasRegistry::ReadManifestText(const std::string& text, std::map<std::string, Entry>& entries, bool plainFirst) {
@@ -240,9 +241,9 @@ bool AtlasRegistry::ReadManifestText(const std::string& text, std::map<std::stri
 namespace {
 
 // Reads a manifest's members into entries, in order; an object without one of the seven keys
-// stops the reading with a format error, the entries before it kept.
-void ReadManifest(const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
-  AtlasRegistry::ReadManifestText(text, entries, true);
+// stops the reading with a format error naming the file, the entries before it kept.
+void ReadManifest(const std::string& path, const std::string& text, std::map<std::string, AtlasRegistry::Entry>& entries) {
+  ReadNamingFile(Engine::Resources::TextFileName(path), [&] { AtlasRegistry::ReadManifestText(text, entries, true); });
 }
 
 Engine::Vector4 ScaledBorder(Engine::Vector4 border, float ppu) {
@@ -277,15 +278,15 @@ std::string FormatBorderValue(float f) {
 }  // namespace
 
 AtlasRegistry::ManifestRead AtlasRegistry::ReadManifestFile(const std::string& path) {
-  return ParseManifest(Engine::Resources::LoadText(path, MaxManifestBytes));
+  return ParseManifest(path, Engine::Resources::LoadText(path, MaxManifestBytes));
 }
 
-AtlasRegistry::ManifestRead AtlasRegistry::ParseManifest(std::optional<std::string> text) {
+AtlasRegistry::ManifestRead AtlasRegistry::ParseManifest(const std::string& path, std::optional<std::string> text) {
   ManifestRead read;
   if (!text) return read;
   read.Found = true;
   try {
-    ReadManifest(*text, read.Entries);
+    ReadManifest(path, *text, read.Entries);
   } catch (...) {
     read.Error = std::current_exception();
   }
@@ -309,8 +310,8 @@ void AtlasRegistry::BeginLoading(float pixelsPerUnit) {
   if (folder.back() == '/') folder.pop_back();
   // The set's manifest is read here (a quick file read) for the atlases it names, which start
   // decoding at once; only those are read, whatever else lies in the folder.
-  std::optional<std::string> setText =
-      Engine::Resources::LoadText(wanted < 1.0f ? ScaledSetFolder(wanted) + "sprite_manifest" : ManifestPath, MaxManifestBytes);
+  std::string setPath = wanted < 1.0f ? ScaledSetFolder(wanted) + "sprite_manifest" : std::string(ManifestPath);
+  std::optional<std::string> setText = Engine::Resources::LoadText(setPath, MaxManifestBytes);
   _begunAtlases = setText ? AtlasNamesIn(*setText) : std::vector<std::string>{};
   PrefetchAtlases(folder, _begunAtlases, _deferredStarted);
   _begunFolder = folder;
@@ -318,10 +319,10 @@ void AtlasRegistry::BeginLoading(float pixelsPerUnit) {
   try {
     if (wanted < 1.0f) {
       _designRead = std::async(std::launch::async, ReadManifestFile, std::string(ManifestPath));
-      _setRead = std::async(std::launch::async, ParseManifest, std::move(setText));
+      _setRead = std::async(std::launch::async, ParseManifest, std::move(setPath), std::move(setText));
       _setReadScale = wanted;
     } else {
-      _designRead = std::async(std::launch::async, ParseManifest, std::move(setText));
+      _designRead = std::async(std::launch::async, ParseManifest, std::move(setPath), std::move(setText));
     }
   } catch (const std::system_error&) {
     // No thread to be had: the manifests are read when first needed, as without this call.
@@ -420,7 +421,9 @@ void AtlasRegistry::UseScaleFor(float pixelsPerUnit) {
       if (read.Entries.empty()) continue;
       entries = std::move(read.Entries);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "brindlemoor: the art drawn at %g is not used: %s\n", static_cast<double>(set), e.what());
+      char scale[32];
+      std::snprintf(scale, sizeof scale, "%g", static_cast<double>(set));
+      Engine::WriteMessage(std::string("brindlemoor: the art drawn at ") + scale + " is not used: " + e.what());
       continue;
     }
     chosen = set;

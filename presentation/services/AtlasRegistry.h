@@ -115,7 +115,7 @@ private:
     std::exception_ptr Error;
   };
   static ManifestRead ReadManifestFile(const std::string& path);
-  static ManifestRead ParseManifest(std::optional<std::string> text);
+  static ManifestRead ParseManifest(const std::string& path, std::optional<std::string> text);
   // Each failure is said once, whatever asks for it again.
   void WarnOnce(const std::string& key, const std::string& message);
   void WarnMissingFromSet(const std::string& spriteName);

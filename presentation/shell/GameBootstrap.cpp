@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 #include <future>
 #include <span>
@@ -16,6 +15,7 @@
 #include "core/values/GamePalette.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/app/Resources.h"
+#include "engine/scene/Messages.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/StartupTrace.h"
 #include "engine/platform/Time.h"
@@ -24,6 +24,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/ui/EventSystem.h"
 #include "presentation/services/AtlasRegistry.h"
+#include "presentation/services/ResourceErrors.h"
 
 namespace Brindlemoor::Presentation {
 
@@ -36,6 +37,9 @@ constexpr float BackgroundCoverWidth = 1140.0f;
 constexpr float BackgroundCoverExtraHeight = 80.0f;
 constexpr float BackgroundZ = 5.0f;
 constexpr int BackgroundSortingOrder = -30;
+constexpr const char* PalettePath = "Config/palette";
+constexpr const char* ArtConfigPath = "Config/KX_美术配置";
+constexpr const char* BundlePath = "Levels/levels_bundle";
 
 Engine::KeyValueStore& Store() { return Engine::KeyValueStore::Current(); }
 
@@ -50,9 +54,11 @@ float ScreenPixelsPerUnit(const PlayfieldLayout& layout) {
 }
 
 std::unique_ptr<Core::ZipLevelStore> ReadBundle() {
-  const auto bundle = Engine::Resources::LoadBytes("Levels/levels_bundle", Core::ZipLevelStore::MaxFileBytes);
+  const auto bundle = Engine::Resources::LoadBytes(BundlePath, Core::ZipLevelStore::MaxFileBytes);
   if (!bundle) throw Core::MissingResourceError("Missing Resources/Levels/levels_bundle.bytes");
-  return std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
+  return ReadNamingFile(Engine::Resources::BytesFileName(BundlePath), [&] {
+    return std::make_unique<Core::ZipLevelStore>(std::span<const std::uint8_t>(bundle->data(), bundle->size()));
+  });
 }
 
 // The bundle read by BeginLoading, until the bootstrap takes it. Made on first use, after the
@@ -108,12 +114,16 @@ void GameBootstrap::InitializeGame() {
   AtlasRegistry::Instance().EnsureInitialized();
   Engine::StartupMark("bootstrap: configs");
 
-  if (const auto palette = Engine::Resources::LoadText("Config/palette")) Core::GamePalette::LoadFromJson(*palette);
+  if (const auto palette = Engine::Resources::LoadText(PalettePath)) {
+    ReadNamingFile(Engine::Resources::TextFileName(PalettePath), [&] { Core::GamePalette::LoadFromJson(*palette); });
+  }
 
-  if (const auto artText = Engine::Resources::LoadText("Config/KX_美术配置")) {
+  if (const auto artText = Engine::Resources::LoadText(ArtConfigPath)) {
     std::vector<std::string> unusable;
-    _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::FromJson(*artText, &unusable));
-    for (const std::string& line : unusable) std::fprintf(stderr, "warning: art values Config/KX_美术配置: %s\n", line.c_str());
+    _art = ReadNamingFile(Engine::Resources::TextFileName(ArtConfigPath), [&] {
+      return std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::FromJson(*artText, &unusable));
+    });
+    for (const std::string& line : unusable) Engine::Warn("art values " + Engine::Resources::TextFileName(ArtConfigPath) + ": " + line);
   } else {
     _art = std::make_unique<Core::ArtConfigData>(Core::ArtConfigData::Default());
   }
@@ -226,8 +236,9 @@ void GameBootstrap::StartStoredLevel(int groupId, int levelNum) {
   } catch (const std::exception& e) {
     // Only a level that failed to load falls back; anything else is a fault to report.
     if (_session->CurrentLevelConfig() != nullptr) throw;
-    std::fprintf(stderr, "brindlemoor: stored level (group %d, level %d) does not load (%s); starting group %d level %d\n",
-                 groupId, levelNum, e.what(), FirstGroup, FirstLevel);
+    Engine::WriteMessage("brindlemoor: stored level (group " + std::to_string(groupId) + ", level " + std::to_string(levelNum) +
+                         ") does not load (" + e.what() + "); starting group " + std::to_string(FirstGroup) + " level " +
+                         std::to_string(FirstLevel));
   }
   StartLevel(FirstGroup, FirstLevel);
 }

@@ -56,12 +56,12 @@ const Case Cases[] = {
     {"intact", [](const fs::path&) {}, ""},
     {"manifest_missing", [](const fs::path& r) { fs::remove(r / Manifest); }, ""},
     {"manifest_not_json", [](const fs::path& r) { Replace(r / Manifest, "{\"a\": {\"atlas\": [1, 2"); },
-     "Expected ',' or ']' in array"},
+     "Art/sprite_manifest.json: Expected ',' or ']' in array at 21"},
     {"manifest_entry_without_ah",
      [](const fs::path& r) {
        Replace(r / Manifest, "{\"a\": {\"atlas\": \"atlas_ui\", \"x\": 0, \"y\": 0, \"w\": 4, \"h\": 4, \"aw\": 8}}");
      },
-     "Sprite manifest entry \"a\" has no \"ah\""},
+     "Art/sprite_manifest.json: Sprite manifest entry \"a\" has no \"ah\""},
     {"atlas_missing", [](const fs::path& r) { fs::remove(r / "Art/Atlases/atlas_board.png"); }, ""},
     {"atlas_truncated", [](const fs::path& r) { Truncate(r / "Art/Atlases/atlas_ui.png"); }, ""},
     {"atlas_not_png", [](const fs::path& r) { Replace(r / "Art/Atlases/atlas_units.png", "not a picture"); }, ""},
@@ -85,9 +85,9 @@ const Case Cases[] = {
      "", "FONTCONFIG_FILE=fonts.conf"},
     {"bundle_missing", [](const fs::path& r) { fs::remove(r / Bundle); },
      "Missing Resources/Levels/levels_bundle.bytes"},
-    {"bundle_truncated", [](const fs::path& r) { Truncate(r / Bundle); }, "Level bundle is not a readable zip archive"},
-    {"bundle_empty", [](const fs::path& r) { Replace(r / Bundle, ""); }, "zipBytes is empty"},
-    {"palette_not_json", [](const fs::path& r) { Replace(r / "Config/palette.json", "{\"colors\": [1,"); }, "Unterminated array"},
+    {"bundle_truncated", [](const fs::path& r) { Truncate(r / Bundle); }, "Levels/levels_bundle.bytes: Level bundle is not a readable zip archive"},
+    {"bundle_empty", [](const fs::path& r) { Replace(r / Bundle, ""); }, "Levels/levels_bundle.bytes: zipBytes is empty"},
+    {"palette_not_json", [](const fs::path& r) { Replace(r / "Config/palette.json", "{\"colors\": [1,"); }, "Config/palette.json: Unterminated array"},
     {"standalone_folder_missing", [](const fs::path& r) { fs::remove_all(r / "Art/Standalone"); }, ""},
 };
 

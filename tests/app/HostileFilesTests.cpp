@@ -163,13 +163,16 @@ void ExpectSound(const ChildRunResult& r) {
   EXPECT_LE(r.PeakResidentMb(), PeakLimitMb) << r.Describe();
 }
 
-void RunRow(const Row& row) {
+// Taps on the three front units (so workers walk out), the board and a button, so the views,
+// the workers' atlases and the sounds are asked for.
+const char* const FrontUnitTaps = "5, 87, 345\n8, 135, 345\n11, 182, 345\n20, 135, 240\n25, 40, 40\n";
+
+void RunRow(const Row& row, const std::string& taps = FrontUnitTaps, std::vector<std::string> extra = {}) {
   Game g;
   row.Break(g);
-  // Taps on the three front units (so workers walk out), the board and a button, so the views,
-  // the workers' atlases and the sounds are asked for.
-  g.Dir.WriteFile("taps.txt", "5, 87, 345\n8, 135, 345\n11, 182, 345\n20, 135, 240\n25, 40, 40\n");
-  const ChildRunResult r = RunChild(GameRun(g, row.How, row.Frames, {"--input", g.Dir.PathOf("taps.txt")}));
+  g.Dir.WriteFile("taps.txt", taps);
+  extra.insert(extra.begin(), {"--input", g.Dir.PathOf("taps.txt")});
+  const ChildRunResult r = RunChild(GameRun(g, row.How, row.Frames, extra));
   ExpectSound(r);
   std::cout << "[ peak     ] " << row.Name << ": " << static_cast<long>(r.PeakResidentMb()) << " MB, " << r.Seconds << " s\n";
   if (row.End == Ends::PlaysOn) {
@@ -567,7 +570,7 @@ void SaysOnce(const std::string& part, const ChildRunResult& r) { EXPECT_EQ(Coun
 
 const Row ArtValueRows[] = {
     {"art_worker_speed_not_a_number", [](const Game& g) { SetArtValue(g, "蚂蚁移动速度", "\"NaN\""); }, Ends::PlaysOn,
-     {"warning: art values Config/KX_美术配置: 蚂蚁移动速度 is not a number above 0; the built-in 345 is used"},
+     {"warning: art values Config/KX_美术配置.json: 蚂蚁移动速度 is not a number above 0; the built-in 345 is used"},
      [](const Game&, const ChildRunResult& r) { SaysOnce("蚂蚁移动速度", r); }},
     {"art_worker_speed_zero_and_spawn_interval_infinite",
      [](const Game& g) {
@@ -587,6 +590,167 @@ TEST_P(HostileArtValues, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileArtValues, ::testing::ValuesIn(ArtValueRows),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// --- Messages that quote files, sounds at their limits, settings the next start must read ------
+// (a block of its own)
+
+// The shipped bundle with each entry's text passed through `edit` (by entry name).
+std::string ShippedBundleEdited(const std::function<std::string(const std::string& name, std::string text)>& edit) {
+  const std::string shipped = Read(BuiltResources() / Bundle);
+  Core::ZipArchiveReader archive(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(shipped.data()), shipped.size()));
+  std::vector<RawZipEntry> entries;
+  for (std::size_t i = 0; i < archive.Entries().size(); ++i) {
+    const std::vector<std::uint8_t> bytes = archive.Open(i).ReadToEnd();
+    const std::string& name = archive.Entries()[i].Name;
+    entries.push_back(TrueEntry(name, edit(name, std::string(bytes.begin(), bytes.end()))));
+  }
+  return RawZip(entries);
+}
+
+// Group 11's first level file named, in its group's list, with `path` in place of its own.
+void FirstLevelListedAs(const Game& g, const std::string& path) {
+  Replace(g.Res / Bundle, ShippedBundleEdited([&](const std::string& name, std::string text) {
+            if (name != "levels_config/分组11.lvgroup") return text;
+            const std::string own = "group11/level_001.json";
+            text.replace(text.find(own), own.size(), path);
+            return text;
+          }));
+}
+
+// Nothing from the files reaches the terminal raw: no byte below a space, nor DEL, but line breaks.
+void NoRawControlBytes(const Game&, const ChildRunResult& r) {
+  const bool raw = std::any_of(r.Err.begin(), r.Err.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\n') || u == 0x7F;
+  });
+  EXPECT_FALSE(raw) << r.Err;
+  // Every line is one the game began: none starts with what a file held.
+  EXPECT_EQ(r.Err.find("\nerror: fake"), std::string::npos) << r.Err;
+}
+
+constexpr std::uint64_t SettingsLimit = 65536;
+
+// A settings file the game wrote, holding progress (group 11, level 3), padded with keys of
+// another program to exactly the size the store reads.
+std::string SettingsAtTheLimit() {
+  std::string text = "brindlemoor-kv 1\n11 kvr_group\n3 kvr_level\n2 kvr_save_ver\n";
+  for (int n = 0; text.size() + 26 <= SettingsLimit; ++n) text += "0 zz_other_" + std::to_string(100000 + n) + "\n";
+  text += "0 zz_tail";
+  text += std::string(SettingsLimit - text.size() - 1, 'x') + "\n";
+  return text;
+}
+
+// Within every limit of a sound file: 8 channels, 32-bit, 4 kHz, 95 s (12 MB).
+const std::string& WavAtItsLimits() {
+  static const std::string wav = PcmWav(4000, 8, 32, 8 * 4 * 4000 * 95);
+  return wav;
+}
+
+const Row QuotingAndSavingRows[] = {
+    {"level_text_with_esc",
+     [](const Game& g) {
+       Replace(g.Res / Bundle, ShippedBundleEdited([](const std::string& name, std::string text) {
+                 return name == "levels_config/group11/level_001.json" ? std::string("{\"关卡名称\": \x1b[31mred}") : text;
+               }));
+     },
+     Ends::StopsWithError, {"GameBootstrap.Awake: Unexpected char '\\x1b' at "}, NoRawControlBytes},
+    {"group_path_with_newline_cr_bel",
+     [](const Game& g) { FirstLevelListedAs(g, "group11/level_001.json\\n\\rerror: fake line\\u0007"); }, Ends::StopsWithError,
+     {"Level entry missing in bundle: group11/level_001.json\\n\\rerror: fake line\\x07"}, NoRawControlBytes},
+    {"group_path_with_nul", [](const Game& g) { FirstLevelListedAs(g, "group11/lev\\u0000el_001.json"); }, Ends::StopsWithError,
+     // Whole past the NUL.
+     {"Level entry missing in bundle: group11/lev\\x00el_001.json"}, NoRawControlBytes},
+    {"palette_cut_at_28_bytes",
+     [](const Game& g) {
+       const std::string cut = "[{\"id\": 0, \"rgb\": [255, 228,";
+       ASSERT_EQ(cut.size(), 28u);
+       Replace(g.Res / "Config/palette.json", cut);
+     },
+     Ends::StopsWithError, {"error in GameBootstrap/GameBootstrap.Awake: Config/palette.json: Unterminated array"}},
+    {"art_config_cut", [](const Game& g) { Replace(g.Res / "Config/KX_美术配置.json", "{\"ant\": {\"speed\": 1,"); },
+     Ends::StopsWithError, {"GameBootstrap.Awake: Config/KX_美术配置.json: Unterminated object"}},
+    {"manifest_cut", [](const Game& g) { Replace(g.Res / Manifest, "{\"a\": {\"atlas\": \"atlas_ui\","); }, Ends::StopsWithError,
+     {"GameBootstrap.Awake: Art/sprite_manifest.json: Unterminated object"}},
+    {"scaled_manifest_cut", [](const Game& g) { Replace(g.Res / "Art/Scale50/sprite_manifest.json", "{\"a\": [1, 2"); },
+     Ends::PlaysOn, {"the art drawn at 0.5 is not used: Art/Scale50/sprite_manifest.json: Expected ',' or ']' in array at 11"}},
+    // Closing the window adds its size and place; the next start must still read the file.
+    {"settings_at_the_size_limit", [](const Game& g) { g.Dir.WriteFile("data/settings.kv", SettingsAtTheLimit()); },
+     Ends::PlaysOn, {},
+     [](const Game& g, const ChildRunResult& first) {
+       EXPECT_NE(first.Err.find("keys the game does not use are left out"), std::string::npos) << first.Err;
+       EXPECT_LE(fs::file_size(g.Data / Settings), SettingsLimit);
+       EXPECT_NE(Read(g.Data / Settings).find(" window_width\n"), std::string::npos);
+       const ChildRunResult again = RunChild(GameRun(g, Mode::Headless, 10));
+       ExpectSound(again);
+       EXPECT_EQ(again.ExitCode, 0) << again.Describe();
+       EXPECT_EQ(again.Err.find("could not be read"), std::string::npos) << again.Err;
+       EXPECT_FALSE(fs::exists(fs::symlink_status(g.Data / "settings.kv.unreadable-1")));
+       // Progress kept: the game started where it was.
+       EXPECT_NE(Read(g.Data / Settings).find("\n3 kvr_level\n"), std::string::npos);
+     },
+     Mode::Window},
+    // A settings file that is a link (written with CRLF, so the game saves it anew).
+    {"settings_symlink",
+     [](const Game& g) {
+       g.Dir.WriteFile("elsewhere/brindlemoor.kv", "brindlemoor-kv 1\r\n11 kvr_group\r\n3 kvr_level\r\n2 kvr_save_ver\r\n");
+       fs::create_symlink("../elsewhere/brindlemoor.kv", g.Data / Settings);
+     },
+     Ends::PlaysOn, {},
+     [](const Game& g, const ChildRunResult&) {
+       EXPECT_TRUE(fs::is_symlink(g.Data / Settings));
+       const std::string kept = Read(g.Dir.PathOf("elsewhere/brindlemoor.kv"));
+       EXPECT_EQ(kept.rfind("brindlemoor-kv 1\n", 0), 0u) << kept;
+       EXPECT_NE(kept.find("\n3 kvr_level\n"), std::string::npos) << kept;
+       for (const fs::path& folder : {g.Data, fs::path(g.Dir.PathOf("elsewhere"))}) {
+         for (const auto& e : fs::directory_iterator(folder)) {
+           EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+         }
+       }
+     }},
+};
+
+class HostileQuotingAndSaving : public HostileFiles {};
+
+TEST_P(HostileQuotingAndSaving, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileQuotingAndSaving, ::testing::ValuesIn(QuotingAndSavingRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Every clip at its limits, and presses that ask for eight of them (the units, a locked prop,
+// the pause panel's switches, its close button), on a fixed clock so the workers get as far in
+// every run: no more are decoded at once than the sound budget holds.
+const Row SoundBudgetRows[] = {
+    // Every clip at its limits: no more of them decoded at once than the budget holds.
+    {"every_sound_at_its_limits",
+     [](const Game& g) {
+       for (const auto& e : fs::directory_iterator(g.Res / "Audio")) Replace(e.path(), WavAtItsLimits());
+     },
+     Ends::PlaysOn, {},
+     [](const Game&, const ChildRunResult& r) {
+       EXPECT_EQ(r.Err.find("could not be decoded"), std::string::npos) << r.Err;
+       EXPECT_GE(Count(r.Err, " not played: decoded it would take 16.8 MB"), 1) << r.Err;
+       // Each clip the budget turns away is said once.
+       for (const auto& e : fs::directory_iterator(BuiltResources() / "Audio")) {
+         EXPECT_LE(Count(r.Err, "Audio/" + e.path().filename().string() + " not played"), 1) << r.Err;
+       }
+     },
+     Mode::Window, 300},
+};
+
+const char* const EightSoundsTaps =
+    "5, 87, 345\n8, 135, 345\n11, 182, 345\n14, 87, 390\n17, 135, 390\n200, 40, 455\n210, 240, 455\n"
+    "220, 190, 215\n230, 190, 215\n240, 237, 142\n250, 236, 40\n260, 236, 40\n";
+
+class HostileSoundBudget : public HostileFiles {};
+
+TEST_P(HostileSoundBudget, EndInAClearMessageOrPlayOnWithinTimeAndMemory) {
+  RunRow(GetParam(), EightSoundsTaps, {"--fixed-dt", "0.0167"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileSoundBudget, ::testing::ValuesIn(SoundBudgetRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// --- end of the block ----------------------------------------------------------------------------
 
 // Two games started together on one settings folder save at start-up: neither may remove the
 // other's temporary file, and the file they leave is whole.

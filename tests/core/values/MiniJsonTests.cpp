@@ -45,6 +45,14 @@ TEST(MiniJsonTests, EveryUnicodeSpaceIsSkippedButNotTheByteOrderMark) {
   EXPECT_EQ(ErrorOf("\xEF\xBB\xBF{}"), "Unexpected char '\uFEFF' at 0");
 }
 
+// what() ends at a NUL: one quoted from the text is spelt out, so the message stays whole.
+TEST(MiniJsonTests, ANulQuotedInAnErrorIsSpeltOutAndTheMessageGoesOn) {
+  EXPECT_EQ(ErrorOf(std::string("[1, \0]", 6)), "Unexpected char '\\x00' at 4");
+  const std::string path("group11/lev\0el_001.json", 23);
+  EXPECT_STREQ(MissingResourceError("Level entry missing in bundle: " + path).what(),
+               "Level entry missing in bundle: group11/lev\\x00el_001.json");
+}
+
 TEST(MiniJsonTests, ObjectsKeepFirstOrderAndLastValue) {
   const JsonValue v = MiniJson::Parse(R"({"b":1,"a":1,"b":2,"c":null,})");
   const JsonMap* m = v.GetMap();

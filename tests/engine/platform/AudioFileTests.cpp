@@ -2,6 +2,7 @@
 #include "engine/app/Resources.h"
 #include "engine/platform/WavCheck.h"
 #include "engine/support/Headless.h"
+#include "support/ChildRun.h"
 #include "support/PngWriter.h"
 #include "support/TestPaths.h"
 #include "support/WavBuilder.h"
@@ -141,6 +142,125 @@ TEST_F(SoundFiles, TheCapLeavesRoomForEveryShippedSound) {
         ++seen;
     }
     EXPECT_EQ(seen, 18);
+}
+
+// --- Decoded sound shares one budget --------------------------------------------------------------
+
+// Within every limit of a sound file: 8 channels of 32-bit samples at 4 kHz, 95 s, 12 MB. Decoded
+// for the device (resampled eleven times) it is 16.8 MB.
+std::string ClipAtItsLimits() {
+    WavRecipe r;
+    r.Channels = WavMaxChannels;
+    r.Bits = 32;
+    r.SampleRate = WavMinSampleRate;
+    r.DataBytes = static_cast<std::uint32_t>(WavMaxChannels * 4 * WavMinSampleRate * 95);
+    return MakeWav(r);
+}
+
+// Every clip of the game at its limits, from a resource folder as the game reads them.
+struct ClipsAtTheirLimits {
+    EngineTest::TempDir Dir;
+    std::vector<std::string> Paths;
+    explicit ClipsAtTheirLimits(int count) {
+        const std::string wav = ClipAtItsLimits();
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "Audio/clip_" + std::to_string(10 + i);
+            Dir.Write(name + ".wav", wav);
+            Paths.push_back(name);
+        }
+        Resources::SetRoot(Dir.Path);
+    }
+    ~ClipsAtTheirLimits() { Resources::SetRoot("resources"); }
+};
+
+TEST_F(SoundFiles, DecodedSoundsShareOneBudgetAndAClipOverItStaysSilentWithOneWarning) {
+    ClipsAtTheirLimits clips(5);
+    const std::string bytes = ClipAtItsLimits();
+    std::string why;
+    const auto wav = ReadWavHeader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), why);
+    ASSERT_TRUE(wav.has_value()) << why;
+    const std::uint64_t each = DecodedBytes(*wav, Audio::DeviceFormat());
+    const int fit = static_cast<int>(Audio::MaxDecodedBytes / each);
+    ASSERT_GE(fit, 2);
+    ASSERT_LT(fit, 5);
+
+    std::vector<std::shared_ptr<AudioClip>> loaded;
+    for (const std::string& path : clips.Paths) loaded.push_back(Resources::LoadAudioClip(path));
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(clips.Paths[i]);
+        ASSERT_NE(loaded[i], nullptr);
+        testing::internal::CaptureStderr();
+        Mix_Chunk* chunk = loaded[i]->Chunk();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (i < fit) {
+            ASSERT_NE(chunk, nullptr) << err;
+            EXPECT_EQ(err, "");
+            EXPECT_NEAR(static_cast<double>(chunk->alen), static_cast<double>(each), each * 0.01);
+        } else {
+            EXPECT_EQ(chunk, nullptr);
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find("warning: sound " + clips.Paths[i] + ".wav not played: decoded it would take 16.8 MB"),
+                      std::string::npos) << err;
+            EXPECT_NE(err.find("of their 48 MiB"), std::string::npos) << err;
+        }
+        EXPECT_LE(Audio::DecodedBytes(), Audio::MaxDecodedBytes);
+        // Played again: no second try, no second warning.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(loaded[i]->Chunk(), chunk);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    EXPECT_GE(Audio::DecodedBytes(), static_cast<std::uint64_t>(fit) * each * 99 / 100);
+
+    // A clip let go gives its share back; a new device starts the count again.
+    loaded[0].reset();
+    Resources::ClearCache();
+    EXPECT_LT(Audio::DecodedBytes(), static_cast<std::uint64_t>(fit) * each * 99 / 100);
+    Audio::Close();
+    ASSERT_TRUE(Audio::Open());
+    EXPECT_EQ(Audio::DecodedBytes(), 0u);
+    EXPECT_NE(loaded[fit]->Chunk(), nullptr);
+}
+
+// Every clip of the game at its limits and each played, in a process of its own: the peak stays
+// far below the half gigabyte a run may take (without the budget, eleven of them took 598 MB).
+TEST(EngineAudioBudgetRun, DISABLED_PlayEighteenClipsAtTheirLimits) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(Audio::Open());
+    ClipsAtTheirLimits clips(18);
+    std::vector<std::shared_ptr<AudioClip>> loaded;
+    int sounding = 0;
+    for (const std::string& path : clips.Paths) {
+        loaded.push_back(Resources::LoadAudioClip(path));
+        sounding += Audio::PlayEffect(loaded.back().get(), 1.0f) >= 0 ? 1 : 0;
+    }
+    std::printf("played %d, %d sounding, %llu bytes decoded\n", Audio::EffectsStarted(), sounding,
+                static_cast<unsigned long long>(Audio::DecodedBytes()));
+    loaded.clear();
+    Audio::Close();
+}
+
+TEST(EngineAudioBudget, EighteenClipsAtTheirLimitsPlayedStayFarUnderHalfAGigabyte) {
+    Brindlemoor::Testing::ChildRunOptions o;
+    o.Argv = {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+              "--gtest_filter=EngineAudioBudgetRun.DISABLED_PlayEighteenClipsAtTheirLimits"};
+    // The sanitizer's quarantine keeps freed memory resident; a small one lets the peak be the
+    // program's own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.Environment = {"ASAN_OPTIONS=" + std::string(asan != nullptr ? std::string(asan) + ":" : "") + "quarantine_size_mb=8"};
+    o.TimeoutSeconds = 60;
+    o.KillResidentMb = 1500;
+    const Brindlemoor::Testing::ChildRunResult r = Brindlemoor::Testing::RunChild(o);
+    ASSERT_TRUE(r.Exited) << r.Describe();
+    EXPECT_EQ(r.ExitCode, 0) << r.Describe();
+    // As many as the budget holds sound; the rest stay silent.
+    const std::string bytes = ClipAtItsLimits();
+    std::string why;
+    const auto wav = ReadWavHeader(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), why);
+    ASSERT_TRUE(wav.has_value()) << why;
+    const auto fit = Audio::MaxDecodedBytes / DecodedBytes(*wav, AudioDeviceFormat{});
+    EXPECT_NE(r.Out.find("played 18, " + std::to_string(fit) + " sounding"), std::string::npos) << r.Out;
+    EXPECT_LE(r.PeakResidentMb(), 500.0) << r.Describe();
+    std::printf("[ peak     ] eighteen clips at their limits played: %ld MB, %.1f s\n", static_cast<long>(r.PeakResidentMb()), r.Seconds);
 }
 
 // --- The device opens and every clip decodes, start after start ---------------------------------

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sys/wait.h>
 #include <set>
 #include <unistd.h>
@@ -89,6 +92,152 @@ TEST(EngineKeyValueStore, WithoutAFolderItWorksInMemoryAfterOneWarning) {
     store.SetInt("a", 3);
     EXPECT_TRUE(store.Save());
     EXPECT_EQ(store.GetInt("a"), 3);
+}
+
+// A settings file of exactly `bytes` bytes: the header, then "0 pad_NNNNN" lines of foreign keys,
+// the last key stretched to make the size (the final line break left off when `finalBreak` is
+// false, as an editor may).
+std::string FileOf(std::uint64_t bytes, bool finalBreak = true) {
+    std::string text = "brindlemoor-kv 1\n";
+    for (int n = 0;; ++n) {
+        std::string line = "0 pad_" + std::to_string(100000 + n) + "\n";
+        if (text.size() + 2 * line.size() > bytes) {
+            line = "0 pad_last";
+            line += std::string(bytes - text.size() - line.size() - (finalBreak ? 1 : 0), 'x');
+            if (finalBreak) line += "\n";
+            return text + line;
+        }
+        text += line;
+    }
+}
+
+// Whatever a save writes, the next start reads: the file never passes the read limit, the
+// keys the game uses are never the ones left out.
+TEST(EngineKeyValueStore, ASaveStaysWithinTheReadLimitLeavingOutOnlyKeysTheGameDoesNotUse) {
+    constexpr std::uint64_t Limit = KeyValueStore::MaxFileBytes;
+    struct Case {
+        const char* Name;
+        std::string File;
+        std::function<void(KeyValueStore&)> Play;
+        bool Saved;
+        bool LeavesOut;
+    };
+    const auto game = [](KeyValueStore& s) {
+        // Progress and the window, as the game keeps them; it reads one foreign key.
+        s.GetInt("pad_100003");
+        s.SetInt("kvr_save_ver", 2);
+        s.SetInt("kvr_group", 11);
+        s.SetInt("kvr_level", 37);
+        for (const char* k : {"window_x", "window_y", "window_width", "window_height", "window_fullscreen"}) s.SetInt(k, 1080);
+    };
+    const Case cases[] = {
+        {"at the limit, the game adds its keys", FileOf(Limit), game, true, true},
+        {"at the limit without a final line break", FileOf(Limit, false), [](KeyValueStore&) {}, true, true},
+        {"a byte under the limit, a value grows a digit", FileOf(Limit - 1),
+         [](KeyValueStore& s) { s.SetInt("pad_100000", 10); s.SetInt("pad_100001", 10); }, true, true},
+        {"well under the limit", FileOf(Limit / 2), game, true, false},
+        {"the game's own keys past the limit", "brindlemoor-kv 1\n1 kept\n",
+         [](KeyValueStore& s) {
+             for (int i = 0; i < 7000; ++i) s.SetInt("own_" + std::to_string(i), i);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EngineTest::TempDir dir;
+        dir.Write(KeyValueStore::FileName, c.File);
+        testing::internal::CaptureStderr();
+        std::map<std::string, std::int32_t> wanted;
+        bool saved = false;
+        {
+            KeyValueStore store(dir.Path);
+            ASSERT_FALSE(store.SetAsidePath().has_value());
+            c.Play(store);
+            saved = store.Save();
+            for (const char* k : {"kvr_level", "window_fullscreen", "pad_100000", "pad_100003", "kept"}) {
+                if (store.HasKey(k)) wanted[k] = store.GetInt(k);
+            }
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(saved, c.Saved) << err;
+        EXPECT_LE(std::filesystem::file_size(dir.Path / KeyValueStore::FileName), Limit);
+        if (!c.Saved) {
+            EXPECT_EQ(ReadAll(dir.Path / KeyValueStore::FileName), c.File);
+            EXPECT_NE(err.find("above the limit of 65536 bytes"), std::string::npos) << err;
+            continue;
+        }
+        EXPECT_EQ(err.find("keys the game does not use are left out") != std::string::npos, c.LeavesOut) << err;
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        // Read back whole at the next start, the game's keys and the one it read among them.
+        testing::internal::CaptureStderr();
+        KeyValueStore again(dir.Path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(again.SetAsidePath().has_value());
+        for (const auto& [key, value] : wanted) EXPECT_EQ(again.GetInt(key, -1), value) << key;
+        // Only what had to go went: a few lines' worth.
+        EXPECT_GE(again.FileBytes() + (c.LeavesOut ? 200 : 0), std::min<std::uint64_t>(c.File.size(), Limit)) << again.FileBytes();
+    }
+}
+
+// A settings file that is a link (to a shared folder, a dotfiles repository) stays a link: the
+// file it leads to is what a save replaces, atomically, from a temporary file beside it.
+TEST(EngineKeyValueStore, ASettingsFileThatIsALinkIsSavedThroughIt) {
+    struct Case {
+        const char* Name;
+        // Made in the settings folder, "elsewhere" beside it.
+        std::function<void(const std::filesystem::path& data, const std::filesystem::path& elsewhere)> Make;
+        const char* Target;  // below the scratch folder
+    };
+    const Case cases[] = {
+        {"an absolute link",
+         [](const auto& data, const auto& elsewhere) { std::filesystem::create_symlink(elsewhere / "real.kv", data / "settings.kv"); },
+         "elsewhere/real.kv"},
+        {"a relative link",
+         [](const auto& data, const auto&) { std::filesystem::create_symlink("../elsewhere/real.kv", data / "settings.kv"); },
+         "elsewhere/real.kv"},
+        {"a chain of two links",
+         [](const auto& data, const auto& elsewhere) {
+             std::filesystem::create_symlink("middle.kv", elsewhere / "first.kv");
+             std::filesystem::create_symlink("real.kv", elsewhere / "middle.kv");
+             std::filesystem::create_symlink(elsewhere / "first.kv", data / "settings.kv");
+         },
+         "elsewhere/real.kv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EngineTest::TempDir dir;
+        const auto data = dir.Path / "data";
+        const auto elsewhere = dir.Path / "elsewhere";
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(elsewhere);
+        dir.Write(c.Target, "brindlemoor-kv 1\n4 kvr_level\n");
+        c.Make(data, elsewhere);
+        {
+            KeyValueStore store(data);
+            EXPECT_EQ(store.GetInt("kvr_level"), 4);
+            store.SetInt("kvr_level", 5);
+            ASSERT_TRUE(store.Save());
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(data / "settings.kv"));
+        EXPECT_EQ(ReadAll(dir.Path / c.Target), "brindlemoor-kv 1\n5 kvr_level\n");
+        EXPECT_EQ(KeyValueStore(data).GetInt("kvr_level"), 5);
+        // Nothing left beside the link or the file.
+        for (const auto& folder : {data, elsewhere}) {
+            for (const auto& e : std::filesystem::directory_iterator(folder)) {
+                EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+            }
+        }
+    }
+    // A link to a file not there yet: the save makes it there.
+    EngineTest::TempDir dir;
+    std::filesystem::create_symlink(dir.Path / "later.kv", dir.Path / "settings.kv");
+    {
+        KeyValueStore store(dir.Path);
+        store.SetInt("kvr_group", 4);
+        ASSERT_TRUE(store.Save());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path / "settings.kv"));
+    EXPECT_EQ(ReadAll(dir.Path / "later.kv"), "brindlemoor-kv 1\n4 kvr_group\n");
 }
 
 // A save cut short at any point leaves the old file or the new one: a child process saves new

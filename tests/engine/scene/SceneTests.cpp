@@ -90,6 +90,19 @@ TEST_F(EngineSceneTest, AnErrorInACallbackIsReportedCountedAndTheFrameGoesOn) {
     EXPECT_EQ(err, "error in Broken/Thrower.Update: update broke\n");
 }
 
+TEST_F(EngineSceneTest, AnErrorQuotingControlBytesIsReportedEscapedOnStderrAndForTheScreen) {
+    ErrorBoundary::SetStartupPhase(true);
+    testing::internal::CaptureStderr();
+    ErrorBoundary::Report("GameBootstrap", "Awake", std::string("entry 'a\nerror: fake\r\x07' \x1b[31m\0 after the NUL", 44));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ErrorBoundary::SetStartupPhase(false);
+    const std::string shown = "error in GameBootstrap.Awake: entry 'a\\nerror: fake\\r\\x07' \\x1b[31m\\x00 after the NUL";
+    EXPECT_EQ(err, shown + "\n");
+    // What a failed start draws in the window is the same line.
+    EXPECT_EQ(ErrorBoundary::StartupError(), shown);
+    EXPECT_EQ(ErrorBoundary::LastMessage(), shown);
+}
+
 TEST_F(EngineSceneTest, AComponentWhoseAwakeThrowsIsStillAddedAndReturned) {
     struct AwakeThrower : Component {
         void Awake() override { throw std::runtime_error("no"); }

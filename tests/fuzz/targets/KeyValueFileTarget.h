@@ -82,6 +82,11 @@ inline int FuzzKeyValueFile(const std::uint8_t* data, std::size_t size) {
 
   // What the store writes, it reads back: the same values, no file set aside, no temporary left.
   store.SetInt("fuzz_written", static_cast<std::int32_t>(size));
+  // Every key was read above, so none may be left out: past the read limit the save is refused.
+  if (store.FileBytes() > Engine::KeyValueStore::MaxFileBytes) {
+    FuzzCheck(!store.Save(), "a save past the read limit is refused");
+    return 0;
+  }
   FuzzCheck(store.Save(), "the scratch folder takes a save");
   Engine::KeyValueStore again(folder);
   FuzzCheck(!again.SetAsidePath().has_value(), "a saved file reads back");

@@ -48,7 +48,7 @@ inline int FuzzSpriteManifest(const std::uint8_t* data, std::size_t size) {
           }
         }
         if (missing != nullptr) {
-          expectedError = "Sprite manifest entry \"" + name + "\" has no \"" + missing + "\"";
+          expectedError = "Art/sprite_manifest.json: Sprite manifest entry \"" + name + "\" has no \"" + missing + "\"";
           break;
         }
         Presentation::AtlasRegistry::Entry e;
@@ -81,8 +81,8 @@ inline int FuzzSpriteManifest(const std::uint8_t* data, std::size_t size) {
     return 0;
   }
   FuzzCheck(threw == !expectedError.empty(), "an error exactly when an entry lacks a key");
-  // An exception's text ends at its first NUL, which a name may hold.
-  expectedError = expectedError.substr(0, expectedError.find('\0'));
+  // An exception's text is a C string: a NUL a name may hold is spelt out.
+  expectedError = Core::NulShown(expectedError);
   if (threw && error != expectedError) {
     throw FuzzInvariantError("the error names the entry and its first missing key: got " + error + ", expected " +
                              expectedError);

@@ -1,4 +1,6 @@
-#include "engine/scene/Printable.h"
+#include "engine/scene/Messages.h"
+
+#include <cstdio>
 
 namespace Brindlemoor::Engine {
 
@@ -23,6 +25,20 @@ std::string Printable(std::string_view text) {
         }
     }
     return out;
+}
+
+void WriteMessage(std::string_view line) {
+    std::string shown = Printable(line);
+    shown += '\n';
+    // One write: lines from threads running at once do not interleave.
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    std::fflush(stderr);
+}
+
+void Warn(std::string_view text) {
+    std::string line = "warning: ";
+    line += text;
+    WriteMessage(line);
 }
 
 }  // namespace Brindlemoor::Engine
