@@ -18,7 +18,8 @@
 //       elements the reader skips
 //
 // Prints "refused 0|1 start_ms N mid_level 0|1 ... frame_ms_median N frame_ms_worst N
-// frame_cpu_ms_median N peak_mb N" (wall and processor time a frame) and,
+// frame_cpu_ms_median N floor_ms_median N ratio N peak_mb N" (wall and processor time a frame,
+// against the floor of a clear, one full-window copy and the present) and,
 // for a refused level, the message the game reported. Run it under a timeout and a memory cap.
 
 #include <sys/resource.h>
@@ -192,13 +193,25 @@ int main(int argc, char** argv) {
     cpu.push_back(CpuMs() - c);
     times.push_back(Ms(a, Clock::now()));
   }
+  // The floor on the same renderer, as many frames, right after: a clear, one full-window copy
+  // and the present.
+  std::vector<double> floorTimes;
+  Bench::Floor floor(game.App->Renderer());
+  floor.Frame(false);
+  for (int f = 0; f < frames; ++f) {
+    const Clock::time_point a = Clock::now();
+    floor.Frame(false);
+    floorTimes.push_back(Ms(a, Clock::now()));
+  }
   std::sort(times.begin(), times.end());
   std::sort(cpu.begin(), cpu.end());
+  std::sort(floorTimes.begin(), floorTimes.end());
   auto median = [](const std::vector<double>& v) { return v.empty() ? 0.0 : v[v.size() / 2]; };
+  const double floorMs = median(floorTimes);
   std::printf(
       "refused 0 start_ms %.0f mid_level %d parked %d workers %d frame_ms_median %.2f frame_ms_worst %.2f "
-      "frame_cpu_ms_median %.2f peak_mb %.1f errors %d\n",
+      "frame_cpu_ms_median %.2f floor_ms_median %.2f ratio %.1f peak_mb %.1f errors %d\n",
       startMs, mid ? 1 : 0, game.Parked(), game.WorkersOut(), median(times), times.empty() ? 0.0 : times.back(),
-      median(cpu), PeakMb(), Engine::ErrorBoundary::Count());
+      median(cpu), floorMs, floorMs > 0 ? median(times) / floorMs : 0.0, PeakMb(), Engine::ErrorBoundary::Count());
   return 0;
 }

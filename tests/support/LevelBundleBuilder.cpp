@@ -13,7 +13,15 @@ namespace Brindlemoor::Playthrough {
 
 namespace {
 
-std::string Pair(int a, int b) { return "[" + std::to_string(a) + "," + std::to_string(b) + "]"; }
+// Appended piece by piece: GCC 12 takes "[" + a temporary for an overlapping copy (-Wrestrict).
+std::string Pair(int a, int b) {
+  std::string s = "[";
+  s += std::to_string(a);
+  s += ',';
+  s += std::to_string(b);
+  s += ']';
+  return s;
+}
 
 std::string RectElement(const char* type, const LevelRecipe::Rect& r, bool withColor) {
   std::string s = std::string("{\"类型\":\"") + type + "\",\"位置\":" + Pair(r.X, r.Y) + ",\"大小\":" + Pair(r.W, r.H);
