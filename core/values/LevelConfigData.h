@@ -92,9 +92,10 @@ class LevelConfigData {
   // 1.9): 1000 keys of one cell 3.4 ms, of 20 x 20 cells 117; 100 keys of 20 x 20 14 ms, of
   // 10 x 10 5.3; 100 gift boxes of 20 x 20 21 ms, of 10 x 10 7.5, of 7 x 7 5.1; 1000 gift boxes
   // of one cell 8.2 ms; 100 pipes of 7 x 7 3.3 ms. A level at every limit below at once (the
-  // cells spent on 100 gift boxes of 6 x 7, every other element of one cell, pipes of 100
-  // stages) 6.0 ms, and it starts in 0.11 s. The largest shipped level holds 2 keys, 3 pipes
-  // (2 stages, 2 x 2 cells), 2 masks, 3 gift boxes and 1 biscuit of at most 24 cells.
+  // cells spent on two gift boxes of 47 x 48 and 47 x 38, every other element of one cell, pipes
+  // of 100 stages) 5.9 ms against a floor of 0.77 (a clear, one full-window copy, the present),
+  // and it starts in 0.11 s. The largest shipped level holds 2 keys, 3 pipes (2 stages, 2 x 2
+  // cells), 2 masks, 3 gift boxes and 1 biscuit of at most 24 cells.
   static constexpr std::int64_t MaxKeys = 100;
   static constexpr std::int64_t MaxPipes = 100;
   static constexpr std::int64_t MaxMysteryMasks = 100;

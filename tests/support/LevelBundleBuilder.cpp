@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "core/values/LevelConfigData.h"
@@ -172,11 +171,17 @@ LevelRecipe EveryLimitLevel() {
   AddElements(r, "biscuits", n(Limits::MaxBiscuits), 1, 1);
   AddElements(r, "masks", n(Limits::MaxMysteryMasks), 1, 1);
   AddElements(r, "pipes", n(Limits::MaxPipes), 1, n(Limits::MaxPipeStages));
-  const std::int64_t left =
-      Limits::MaxElementCells - Limits::MaxKeys - Limits::MaxBiscuits - Limits::MaxMysteryMasks - Limits::MaxPipes;
-  const int boxCells = n(left / Limits::MaxGiftBoxes);
-  const int boxW = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(boxCells))));
-  AddElements(r, "giftboxes", n(Limits::MaxGiftBoxes), boxW, std::max(1, boxCells / boxW));
+  // Gift boxes cost the most a cell, and most of all when large (their bows grow with them):
+  // all but two of one cell, and the cells left in two nearly as large as the board, its last
+  // column left open so that workers still go out.
+  AddElements(r, "giftboxes", n(Limits::MaxGiftBoxes) - 2, 1, 1);
+  std::int64_t left = Limits::MaxElementCells - Limits::MaxKeys - Limits::MaxBiscuits - Limits::MaxMysteryMasks -
+                      Limits::MaxPipes - (Limits::MaxGiftBoxes - 2);
+  for (int k = 0; k < 2; ++k) {
+    const int rows = n(std::min<std::int64_t>(side, left / (side - 1)));
+    r.GiftBoxes.push_back({0, side - rows, side - 1, rows, 2 + 2 * k, 1000000});
+    left -= std::int64_t{side - 1} * rows;
+  }
   AddElements(r, "links", n(Limits::MaxLinkedCells) / 2, 2, 1);
   AddElements(r, "mysterypigs", n(Limits::MaxMysteryPigs), 1, 1);
   return r;

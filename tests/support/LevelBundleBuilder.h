@@ -57,8 +57,8 @@ LevelRecipe FullBoardLevel(int side, int units, int columns);
 bool AddElements(LevelRecipe& recipe, const std::string& kind, int count, int w, int h);
 // A level at every limit of a level file at once: the largest board drawn by the most
 // rectangles, the most units in the most columns, every kind of board element at its count,
-// the cells they may cover spent on gift boxes (the dearest to draw), every unit linked in
-// pairs and hidden.
+// the cells they may cover spent on two gift boxes over the board (the dearest to draw), every
+// unit linked in pairs and hidden.
 LevelRecipe EveryLimitLevel();
 // A level text grown to at most `bytes` by copies of `element` put at the front of the board's
 // layer ("基本层" or "上一层").
