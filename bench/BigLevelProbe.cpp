@@ -21,6 +21,12 @@
 // frame_cpu_ms_median N floor_ms_median N ratio N peak_mb N" (wall and processor time a frame,
 // against the floor of a clear, one full-window copy and the present) and,
 // for a refused level, the message the game reported. Run it under a timeout and a memory cap.
+//
+// Last figures (Release, 540x960, software renderer, median frame mid-play, floor of the same
+// run 0.77 ms): a level at every limit at once 5.9 ms (7.7x the floor), started in 0.11 s; a
+// full 48 x 48 board with 500 units in 20 columns 2.6 ms; level 18 of group 11 1.9 ms (2.4x). A
+// level file at the entry limit of 63,981 keys of 20 x 20 cells refused in 0.12 s; the level
+// at every limit padded to the entry limit started in 0.21 s.
 
 #include <sys/resource.h>
 #include <time.h>
