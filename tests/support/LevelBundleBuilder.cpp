@@ -12,7 +12,6 @@ namespace Brindlemoor::Playthrough {
 
 namespace {
 
-// Appended piece by piece: GCC 12 takes "[" + a temporary for an overlapping copy (-Wrestrict).
 std::string Pair(int a, int b) {
   std::string s = "[";
   s += std::to_string(a);
