@@ -8,10 +8,25 @@
 //   brindlemoor_bench_biglevel both SIDE COUNT COLUMNS [FRAMES]  both at once
 //   brindlemoor_bench_biglevel linked COUNT COLUMNS [FRAMES]  as units, linked in pairs
 //   brindlemoor_bench_biglevel shipped GROUP LEVEL [FRAMES]  a shipped level, for comparison
+//   brindlemoor_bench_biglevel elements KIND COUNT SIDE [FRAMES]  a full 48 x 48 board and 500
+//       units in 20 columns with COUNT elements of one KIND: keys, giftboxes, biscuits, masks,
+//       rects (normal blocks), each SIDE cells square, pipes of side SIDE with SIDE stages, links
+//       of SIDE units, mysterypigs
+//   brindlemoor_bench_biglevel limits [FRAMES]  a level at every limit at once
+//   brindlemoor_bench_biglevel entry keys|padded [FRAMES]  a level file at the bundle's entry
+//       cap: keys of 20 x 20 cells all through it, or the level at every limit padded with
+//       elements the reader skips
 //
 // Prints "refused 0|1 start_ms N mid_level 0|1 ... frame_ms_median N frame_ms_worst N
-// frame_cpu_ms_median N peak_mb N" (wall and processor time a frame) and,
+// frame_cpu_ms_median N floor_ms_median N ratio N peak_mb N" (wall and processor time a frame,
+// against the floor of a clear, one full-window copy and the present) and,
 // for a refused level, the message the game reported. Run it under a timeout and a memory cap.
+//
+// Last figures (Release, 540x960, software renderer, median frame mid-play, floor of the same
+// run 0.77 ms): a level at every limit at once 5.9 ms (7.7x the floor), started in 0.11 s; a
+// full 48 x 48 board with 500 units in 20 columns 2.6 ms; level 18 of group 11 1.9 ms (2.4x). A
+// level file at the entry limit of 63,981 keys of 20 x 20 cells refused in 0.12 s; the level
+// at every limit padded to the entry limit started in 0.21 s.
 
 #include <sys/resource.h>
 #include <time.h>
@@ -25,6 +40,7 @@
 #include <string>
 #include <vector>
 
+#include "core/values/ZipLevelStore.h"
 #include "support/LevelBundleBuilder.h"
 
 #include "GameHarness.h"
@@ -50,38 +66,6 @@ double PeakMb() {
   return static_cast<double>(self.ru_maxrss) / 1024.0;
 }
 
-// Vertical stripes of four colours, each as one rectangle per column: the level stays small.
-Playthrough::LevelRecipe BoardLevel(int side) {
-  Playthrough::LevelRecipe r;
-  r.Name = "board";
-  r.Cols = side;
-  r.Rows = side;
-  r.TraySlots = 6;
-  const int colors[] = {2, 4, 6, 9};
-  for (int x = 0; x < side; ++x) r.Blocks.push_back({x, 0, 1, side, colors[(x * 4) / std::max(1, side)]});
-  const long long blocks = static_cast<long long>(side) * side;
-  // Five columns of eight units per colour, their ammunition together enough for the board.
-  const int perColour = 10;
-  const int ammo = static_cast<int>(std::max<long long>(1, blocks / 4 / perColour + 1));
-  int k = 0;
-  for (int c = 0; c < 4; ++c)
-    for (int i = 0; i < perColour; ++i, ++k) r.Units.push_back({k % 5, k / 5, ammo, colors[c], false});
-  return r;
-}
-
-// A full SIDE x SIDE board and `count` units over `columns` columns, colours cycling, their
-// ammunition together enough for the board.
-Playthrough::LevelRecipe BothLevel(int side, int count, int columns) {
-  Playthrough::LevelRecipe r = BoardLevel(side);
-  r.Name = "both";
-  r.Units.clear();
-  const int colors[] = {2, 4, 6, 9};
-  const long long blocks = static_cast<long long>(side) * side;
-  const int ammo = static_cast<int>(std::max<long long>(1, blocks / std::max(1, count) + 1));
-  for (int k = 0; k < count; ++k) r.Units.push_back({k % columns, k / columns, ammo, colors[k % 4], false});
-  return r;
-}
-
 // A 24 x 24 board and `count` units spread over `columns` columns, colours cycling.
 Playthrough::LevelRecipe UnitsLevel(int count, int columns) {
   Playthrough::LevelRecipe r;
@@ -98,25 +82,32 @@ Playthrough::LevelRecipe UnitsLevel(int count, int columns) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  if (argc < 2) {
     std::fprintf(stderr,
                  "usage: %s board SIDE [FRAMES] | units COUNT COLUMNS [FRAMES] | both SIDE COUNT COLUMNS [FRAMES] |\n"
-                 "       linked COUNT COLUMNS [FRAMES] | shipped GROUP LEVEL [FRAMES]\n",
+                 "       linked COUNT COLUMNS [FRAMES] | shipped GROUP LEVEL [FRAMES] |\n"
+                 "       elements KIND COUNT SIDE [FRAMES] | limits [FRAMES]\n",
                  argv[0]);
     return 2;
   }
   const std::string kind = argv[1];
   Playthrough::LevelRecipe level;
   int frames = 120;
+  // Covers over the whole board can keep the workers in: stop waiting for mid-level sooner.
+  int midLevelLimit = 2400;
   int shippedGroup = 0, shippedLevel = 0;
+  std::string entryKind;
   if (kind == "board") {
-    level = BoardLevel(std::atoi(argv[2]));
+    // Forty units in five columns, their ammunition together enough for the board.
+    level = Playthrough::FullBoardLevel(std::atoi(argv[2]), 40, 5);
+    level.Name = "board";
     if (argc > 3) frames = std::atoi(argv[3]);
   } else if (kind == "units" && argc > 3) {
     level = UnitsLevel(std::atoi(argv[2]), std::max(1, std::atoi(argv[3])));
     if (argc > 4) frames = std::atoi(argv[4]);
   } else if (kind == "both" && argc > 4) {
-    level = BothLevel(std::atoi(argv[2]), std::atoi(argv[3]), std::max(1, std::atoi(argv[4])));
+    level = Playthrough::FullBoardLevel(std::atoi(argv[2]), std::atoi(argv[3]), std::max(1, std::atoi(argv[4])));
+    level.Name = "both";
     if (argc > 5) frames = std::atoi(argv[5]);
   } else if (kind == "linked" && argc > 3) {
     // As "units", every two neighbouring columns' units of a row linked in pairs.
@@ -128,6 +119,29 @@ int main(int argc, char** argv) {
       level.LinkedGroups.push_back({{k % columns, k / columns}, {(k + 1) % columns, (k + 1) / columns}});
     }
     if (argc > 4) frames = std::atoi(argv[4]);
+  } else if (kind == "elements" && argc > 4) {
+    level = Playthrough::FullBoardLevel(48, 500, 20);
+    level.Name = "elements";
+    const int side = std::max(1, std::atoi(argv[4]));
+    if (!Playthrough::AddElements(level, argv[2], std::atoi(argv[3]), side, side)) {
+      std::fprintf(stderr, "unknown element kind %s\n", argv[2]);
+      return 2;
+    }
+    if (argc > 5) frames = std::atoi(argv[5]);
+    midLevelLimit = 300;
+  } else if (kind == "limits") {
+    level = Playthrough::EveryLimitLevel();
+    if (argc > 2) frames = std::atoi(argv[2]);
+    midLevelLimit = 300;
+  } else if (kind == "entry" && argc > 2) {
+    entryKind = argv[2];
+    if (entryKind != "keys" && entryKind != "padded") {
+      std::fprintf(stderr, "unknown entry kind %s\n", argv[2]);
+      return 2;
+    }
+    level = entryKind == "keys" ? Playthrough::FullBoardLevel(48, 500, 20) : Playthrough::EveryLimitLevel();
+    if (argc > 3) frames = std::atoi(argv[3]);
+    midLevelLimit = 300;
   } else if (kind == "shipped" && argc > 3) {
     shippedGroup = std::atoi(argv[2]);
     shippedLevel = std::atoi(argv[3]);
@@ -150,6 +164,13 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root.Path() / "Levels");
   {
     std::ofstream out(root.Path() / "Levels" / "levels_bundle.bytes", std::ios::binary);
+    if (!entryKind.empty()) {
+      // Keys in the base layer are keys; in the upper layer the reader skips them.
+      const bool keys = entryKind == "keys";
+      level.Text = Playthrough::PadLevelJson(Playthrough::ToLevelJson(level), keys ? "基本层" : "上一层",
+                                             R"({"类型":"钥匙","位置":[13,14],"大小":[20,20],"颜色":2})",
+                                             Core::ZipLevelStore::MaxEntryBytes);
+    }
     out << Playthrough::BuildGroup11Bundle({level});
   }
   }
@@ -163,12 +184,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (game.Session().CurrentLevelConfig() == nullptr) {
-    std::printf("refused 1 peak_mb %.1f message \"%s\"\n", PeakMb(), Engine::ErrorBoundary::LastMessage().c_str());
+    std::printf("refused 1 start_ms %.0f peak_mb %.1f message \"%s\"\n", Ms(t0, Clock::now()), PeakMb(),
+                Engine::ErrorBoundary::LastMessage().c_str());
     return 0;
   }
   game.Step();
   const double startMs = Ms(t0, Clock::now());
-  const bool mid = game.PlayToMidLevel(3, 2400);
+  const bool mid = game.PlayToMidLevel(3, midLevelLimit);
   std::vector<double> times, cpu;
   for (int f = 0; f < frames; ++f) {
     const Clock::time_point a = Clock::now();
@@ -177,13 +199,25 @@ int main(int argc, char** argv) {
     cpu.push_back(CpuMs() - c);
     times.push_back(Ms(a, Clock::now()));
   }
+  // The floor on the same renderer, as many frames, right after: a clear, one full-window copy
+  // and the present.
+  std::vector<double> floorTimes;
+  Bench::Floor floor(game.App->Renderer());
+  floor.Frame(false);
+  for (int f = 0; f < frames; ++f) {
+    const Clock::time_point a = Clock::now();
+    floor.Frame(false);
+    floorTimes.push_back(Ms(a, Clock::now()));
+  }
   std::sort(times.begin(), times.end());
   std::sort(cpu.begin(), cpu.end());
+  std::sort(floorTimes.begin(), floorTimes.end());
   auto median = [](const std::vector<double>& v) { return v.empty() ? 0.0 : v[v.size() / 2]; };
+  const double floorMs = median(floorTimes);
   std::printf(
       "refused 0 start_ms %.0f mid_level %d parked %d workers %d frame_ms_median %.2f frame_ms_worst %.2f "
-      "frame_cpu_ms_median %.2f peak_mb %.1f errors %d\n",
+      "frame_cpu_ms_median %.2f floor_ms_median %.2f ratio %.1f peak_mb %.1f errors %d\n",
       startMs, mid ? 1 : 0, game.Parked(), game.WorkersOut(), median(times), times.empty() ? 0.0 : times.back(),
-      median(cpu), PeakMb(), Engine::ErrorBoundary::Count());
+      median(cpu), floorMs, floorMs > 0 ? median(times) / floorMs : 0.0, PeakMb(), Engine::ErrorBoundary::Count());
   return 0;
 }

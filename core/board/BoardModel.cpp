@@ -489,8 +489,15 @@ void BoardModel::SetMaskCoverRangeState(int x0, int y0, int w, int h, bool cover
 
 void BoardModel::TryMatchKeyAndLock() {
   if (!KeyLockMatchHandler || _keys.empty()) return;
+  // One pass in list order offers the keys that asking again and again for the first free key
+  // not yet offered would, in the same order: the handler changes no path, so which keys are
+  // free holds for the whole pass. Asking again scanned every key offered before, once per key,
+  // which made a level of many keys square in their number at each removal. The pass runs over
+  // a copy, so a handler that reaches the board again cannot pull the list from under it.
+  const std::vector<KeyPixelModel*> keys = _keys;
   std::vector<KeyPixelModel*> refused;
-  while (KeyPixelModel* key = GetFreeKeyPixel()) {
+  for (KeyPixelModel* key : keys) {
+    if (key->Freed || !IsKeyFree(GetFlowField(), *key)) continue;
     key->Freed = true;
     KeyLockMatchRequest request;
     request.KeyId = key->Id;
@@ -509,26 +516,20 @@ void BoardModel::TryMatchKeyAndLock() {
   for (KeyPixelModel* key : refused) key->Freed = false;
 }
 
-KeyPixelModel* BoardModel::GetFreeKeyPixel() {
-  const FlowField& flow = GetFlowField();
-  for (KeyPixelModel* key : _keys) {
-    if (key->Freed) continue;
-    const std::int64_t x0 = key->X, y0 = key->Y;
-    const std::int64_t w = std::max(1, key->Width), h = std::max(1, key->Height);
-    // A key whose ring of side cells reaches off the board is free at once (off-board cells are
-    // open); only a key well inside the board needs its side cells looked at, and then every one
-    // of them lies on the board, so the loops stay within its size whatever the level file says.
-    if (x0 - 1 < 0 || x0 + w > _cols - 1 || y0 - 1 < 0 || y0 + h > _rows - 1) return key;
-    bool free = false;
-    for (std::int64_t x = x0; x < x0 + w && !free; ++x) {
-      free = IsKeyNeighborFree(flow, x, y0 + h) || IsKeyNeighborFree(flow, x, y0 - 1);
-    }
-    for (std::int64_t y = y0; y < y0 + h && !free; ++y) {
-      free = IsKeyNeighborFree(flow, x0 - 1, y) || IsKeyNeighborFree(flow, x0 + w, y);
-    }
-    if (free) return key;
+bool BoardModel::IsKeyFree(const FlowField& flow, const KeyPixelModel& key) const {
+  const std::int64_t x0 = key.X, y0 = key.Y;
+  const std::int64_t w = std::max(1, key.Width), h = std::max(1, key.Height);
+  // A key whose ring of side cells reaches off the board is free at once (off-board cells are
+  // open); only a key well inside the board needs its side cells looked at, and then every one
+  // of them lies on the board, so the loops stay within its size whatever the level file says.
+  if (x0 - 1 < 0 || x0 + w > _cols - 1 || y0 - 1 < 0 || y0 + h > _rows - 1) return true;
+  for (std::int64_t x = x0; x < x0 + w; ++x) {
+    if (IsKeyNeighborFree(flow, x, y0 + h) || IsKeyNeighborFree(flow, x, y0 - 1)) return true;
   }
-  return nullptr;
+  for (std::int64_t y = y0; y < y0 + h; ++y) {
+    if (IsKeyNeighborFree(flow, x0 - 1, y) || IsKeyNeighborFree(flow, x0 + w, y)) return true;
+  }
+  return false;
 }
 
 bool BoardModel::IsKeyNeighborFree(const FlowField& flow, std::int64_t nx, std::int64_t ny) const {

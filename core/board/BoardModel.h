@@ -168,7 +168,7 @@ class BoardModel {
   void SetMaskCoverRangeState(int x0, int y0, int w, int h, bool cover);
   template <typename Predicate>
   void UpdateUnlockMaskGroup(std::vector<UnlockMaskModel*>& list, Predicate predicate);
-  KeyPixelModel* GetFreeKeyPixel();
+  bool IsKeyFree(const FlowField& flow, const KeyPixelModel& key) const;
   bool IsKeyNeighborFree(const FlowField& flow, std::int64_t nx, std::int64_t ny) const;
   void TryPipeReplenish(GridCoord coord, int color);
   bool IsEmptyWalkable(std::int64_t x, std::int64_t y) const;

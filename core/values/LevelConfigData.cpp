@@ -86,6 +86,63 @@ void ReadUpperElement(LevelConfigData& level, const JsonMap& e) {
   }
 }
 
+void ThrowOverLimit(const char* place, std::int64_t count, std::int64_t limit, const char* unit) {
+  throw FormatError(std::string("Level ") + place + " of " + std::to_string(count) + " " + unit + " exceeds the limit of " +
+                    std::to_string(limit) + " " + unit + ".");
+}
+
+void CheckCount(const char* unit, std::int64_t count, std::int64_t limit) {
+  if (count > limit) ThrowOverLimit("board", count, limit, unit);
+}
+
+// Counts the board's elements of each kind, and the cells they cover, before any is built.
+void CheckBoardElements(const JsonList* base, const JsonList* upper) {
+  std::int64_t rects = 0, keys = 0, pipes = 0, masks = 0, giftBoxes = 0, biscuits = 0;
+  // Saturates just above the limit, so no sum of huge footprints can wrap.
+  std::int64_t cells = 0;
+  const auto cover = [&cells](std::int64_t w, std::int64_t h) {
+    const std::int64_t room = LevelConfigData::MaxElementCells + 1 - cells;
+    cells = (w > room || w * h > room) ? LevelConfigData::MaxElementCells + 1 : cells + w * h;
+  };
+  for (const JsonList* layer : {base, upper}) {
+    if (layer == nullptr) continue;
+    for (const JsonValue& item : *layer) {
+      const JsonMap* e = MiniJson::AsDict(item);
+      if (e == nullptr) continue;
+      const std::string t = TypeWord(*e);
+      const bool isBase = layer == base;
+      if (isBase && t == "普通像素") {
+        ++rects;
+      } else if (isBase && t == "管道") {
+        ++pipes;
+        const std::int64_t w = std::max(1, IntOr(*e, "宽度", 1, 1));
+        cover(w, w);
+        std::int64_t stages = 0;
+        if (const JsonList* queue = MiniJson::AsList(e->Find("像素队列"))) {
+          for (const JsonValue& stage : *queue) stages += MiniJson::AsDict(stage) != nullptr ? 1 : 0;
+        }
+        if (stages > LevelConfigData::MaxPipeStages) {
+          ThrowOverLimit("pipe", stages, LevelConfigData::MaxPipeStages, "stages");
+        }
+      } else if ((isBase && t == "钥匙") || (!isBase && (t == "神秘遮罩" || t == "礼盒" || t == "饼干"))) {
+        ++(t == "钥匙" ? keys : t == "神秘遮罩" ? masks : t == "礼盒" ? giftBoxes : biscuits);
+        const GridCoord size = LevelConfigData::ReadSize(*e, "大小");
+        cover(size.X, size.Y);
+      }
+    }
+  }
+  CheckCount("normal block rectangles", rects, LevelConfigData::MaxBlockRects);
+  CheckCount("keys", keys, LevelConfigData::MaxKeys);
+  CheckCount("pipes", pipes, LevelConfigData::MaxPipes);
+  CheckCount("mystery masks", masks, LevelConfigData::MaxMysteryMasks);
+  CheckCount("gift boxes", giftBoxes, LevelConfigData::MaxGiftBoxes);
+  CheckCount("biscuits", biscuits, LevelConfigData::MaxBiscuits);
+  if (cells > LevelConfigData::MaxElementCells) {
+    throw FormatError("Level board's keys, pipes, masks, gift boxes and biscuits cover more than the limit of " +
+                      std::to_string(LevelConfigData::MaxElementCells) + " cells together.");
+  }
+}
+
 void ReadBoard(LevelConfigData& level, const JsonMap& board) {
   if (const JsonList* size = MiniJson::AsList(board.Find("棋盘尺寸")); size && size->size() >= 2) {
     level.BoardCols = std::max(1, MiniJson::AsInt((*size)[0], 1));
@@ -97,12 +154,15 @@ void ReadBoard(LevelConfigData& level, const JsonMap& board) {
                       std::to_string(level.BoardRows) + " cells exceeds the limit of " +
                       std::to_string(LevelConfigData::MaxBoardCells) + " cells.");
   }
-  if (const JsonList* base = MiniJson::AsList(board.Find("基本层"))) {
+  const JsonList* base = MiniJson::AsList(board.Find("基本层"));
+  const JsonList* upper = MiniJson::AsList(board.Find("上一层"));
+  CheckBoardElements(base, upper);
+  if (base != nullptr) {
     for (const JsonValue& item : *base) {
       if (const JsonMap* e = MiniJson::AsDict(item)) ReadBaseElement(level, *e);
     }
   }
-  if (const JsonList* upper = MiniJson::AsList(board.Find("上一层"))) {
+  if (upper != nullptr) {
     for (const JsonValue& item : *upper) {
       if (const JsonMap* e = MiniJson::AsDict(item)) ReadUpperElement(level, *e);
     }
@@ -122,12 +182,41 @@ void CheckUnitCount(const JsonList& base) {
     columns.insert(LevelConfigData::ReadCoord(*e, "位置").X);
   }
   if (units > LevelConfigData::MaxWarehouseUnits) {
-    throw FormatError("Level warehouse of " + std::to_string(units) + " units exceeds the limit of " +
-                      std::to_string(LevelConfigData::MaxWarehouseUnits) + " units.");
+    ThrowOverLimit("warehouse", units, LevelConfigData::MaxWarehouseUnits, "units");
   }
   if (static_cast<std::int64_t>(columns.size()) > LevelConfigData::MaxWarehouseColumns) {
-    throw FormatError("Level warehouse of " + std::to_string(columns.size()) + " columns exceeds the limit of " +
-                      std::to_string(LevelConfigData::MaxWarehouseColumns) + " columns.");
+    ThrowOverLimit("warehouse", static_cast<std::int64_t>(columns.size()), LevelConfigData::MaxWarehouseColumns,
+                   "columns");
+  }
+}
+
+// Counts the linked groups, their cells and the mystery units the same way.
+void CheckUpperUnitCounts(const JsonList& upper) {
+  std::int64_t groups = 0, cells = 0, mysteries = 0;
+  for (const JsonValue& item : upper) {
+    const JsonMap* e = MiniJson::AsDict(item);
+    if (e == nullptr) continue;
+    const std::string t = TypeWord(*e);
+    if (t == "神秘小猪") {
+      ++mysteries;
+    } else if (const JsonList* list = t == "相连小猪" ? MiniJson::AsList(e->Find("占格子")) : nullptr) {
+      std::int64_t n = 0;
+      for (const JsonValue& cellValue : *list) {
+        const JsonList* cell = MiniJson::AsList(cellValue);
+        n += cell != nullptr && cell->size() >= 2 ? 1 : 0;
+      }
+      groups += n > 0 ? 1 : 0;
+      cells += n;
+    }
+  }
+  if (groups > LevelConfigData::MaxLinkedGroups) {
+    ThrowOverLimit("warehouse", groups, LevelConfigData::MaxLinkedGroups, "linked groups");
+  }
+  if (cells > LevelConfigData::MaxLinkedCells) {
+    ThrowOverLimit("warehouse", cells, LevelConfigData::MaxLinkedCells, "linked cells");
+  }
+  if (mysteries > LevelConfigData::MaxMysteryPigs) {
+    ThrowOverLimit("warehouse", mysteries, LevelConfigData::MaxMysteryPigs, "mystery units");
   }
 }
 
@@ -159,6 +248,7 @@ void ReadWarehouse(LevelConfigData& level, const JsonMap& warehouse) {
     }
   }
   if (const JsonList* upper = MiniJson::AsList(warehouse.Find("上一层"))) {
+    CheckUpperUnitCounts(*upper);
     for (const JsonValue& item : *upper) {
       const JsonMap* e = MiniJson::AsDict(item);
       if (e == nullptr) continue;

@@ -84,6 +84,36 @@ class LevelConfigData {
   static constexpr std::int64_t MaxWarehouseUnits = 500;
   static constexpr std::int64_t MaxWarehouseColumns = 20;
 
+  // Every other kind of element has a limit of its own, refused as broken too. Keys, pipes,
+  // gift boxes and biscuits are sprites over the board, drawn every frame at their footprint's
+  // size, so a frame costs with their number and far more with the cells they cover. Measured
+  // with bench's big-level probe at 540x960 on the software renderer, mid-play, over a full
+  // 48 x 48 board and 500 units in 20 columns (2.6 ms a frame alone; the largest shipped level
+  // 1.9): 1000 keys of one cell 3.4 ms, of 20 x 20 cells 117; 100 keys of 20 x 20 14 ms, of
+  // 10 x 10 5.3; 100 gift boxes of 20 x 20 21 ms, of 10 x 10 7.5, of 7 x 7 5.1; 1000 gift boxes
+  // of one cell 8.2 ms; 100 pipes of 7 x 7 3.3 ms. A level at every limit below at once (the
+  // cells spent on two gift boxes of 47 x 48 and 47 x 38, every other element of one cell, pipes
+  // of 100 stages) 5.9 ms against a floor of 0.77 (a clear, one full-window copy, the present),
+  // and it starts in 0.11 s. Every shipped level uses at most half of each limit (tested).
+  static constexpr std::int64_t MaxKeys = 100;
+  static constexpr std::int64_t MaxPipes = 100;
+  static constexpr std::int64_t MaxMysteryMasks = 100;
+  static constexpr std::int64_t MaxGiftBoxes = 100;
+  static constexpr std::int64_t MaxBiscuits = 100;
+  // The footprints of all keys, pipes, masks, gift boxes and biscuits together, in cells (each
+  // counted whole, on the board or not): twice a full board, the cost of 100 gift boxes of 7 x 7.
+  static constexpr std::int64_t MaxElementCells = 2 * MaxBoardCells;
+  // Stages of one pipe: the win test adds up every pipe's stages each frame.
+  static constexpr std::int64_t MaxPipeStages = 100;
+  // Rectangles of normal blocks: one a cell draws any board; each fills its cells at the start
+  // (2304 of 48 x 48 take 5.3 million cell writes).
+  static constexpr std::int64_t MaxBlockRects = MaxBoardCells;
+  // A unit joins one linked group at most and is hidden once: entries beyond one a unit name no
+  // unit of their own, and each is looked up at every start.
+  static constexpr std::int64_t MaxLinkedGroups = MaxWarehouseUnits;
+  static constexpr std::int64_t MaxLinkedCells = MaxWarehouseUnits;
+  static constexpr std::int64_t MaxMysteryPigs = MaxWarehouseUnits;
+
   std::string LevelName;
   std::string Difficulty = "普通";
   std::int32_t TraySlotCount = 6;
@@ -102,8 +132,8 @@ class LevelConfigData {
   std::vector<GridCoord> MysteryPigs;
 
   // Reads one level file. Throws FormatError for a syntax error, for a root that is not an
-  // object ("Level JSON root is not an object."), for a board beyond MaxBoardCells and for a
-  // warehouse of more than MaxWarehouseUnits units.
+  // object ("Level JSON root is not an object."), and for a level beyond any limit above (the
+  // message names the limit), counted before anything is built.
   static LevelConfigData FromJson(std::string_view text);
 
   // (item 0, item 1) of a list of at least two under key, else (0,0).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cxxabi.h>
+#include <iterator>
 #include <cstdlib>
 #include <stdexcept>
 #include <typeinfo>
@@ -106,7 +107,10 @@ void GameObject::SetAsFirstSibling() { SetSiblingIndex(0); }
 void GameObject::DetachFromParent() {
     if (_parent == nullptr) return;
     auto& s = _parent->_children;
-    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    // Looked for from the end: a view clearing its many children destroys them last first, and
+    // each then costs one step instead of a walk over all that are left.
+    const auto it = std::find(s.rbegin(), s.rend(), this);
+    if (it != s.rend()) s.erase(std::next(it).base());
     _parent = nullptr;
 }
 

@@ -87,7 +87,9 @@ std::string GameHudController::BuildRefreshKey() const {
   key += ':';
   key += std::to_string(s.CurrentLevelNumber());
   key += ':';
-  key += level != nullptr ? level->Difficulty : std::string();
+  // The label shown, not the file's word: a level file may give a word of megabytes, and the key
+  // is built every frame.
+  key += level != nullptr ? DifficultyLabel(level->Difficulty) : std::string();
   key += ':';
   key += std::to_string(s.Coins);
   key += ':';

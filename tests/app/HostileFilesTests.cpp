@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/values/LevelConfigData.h"
 #include "core/values/LevelIndexService.h"
 #include "core/values/ZipArchiveReader.h"
 #include "core/values/ZipLevelStore.h"
@@ -539,6 +540,95 @@ class HostileLargeLevels : public HostileFiles {};
 TEST_P(HostileLargeLevels, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileLargeLevels, ::testing::ValuesIn(LargeLevelRows),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Within the entry limit, but more elements of one kind than a frame can draw at speed (or the
+// start can set up): each refused as a broken level by its own limit, naming it.
+Playthrough::LevelRecipe SmallLevelWith(const std::string& kind, int count, int w, int h) {
+  Playthrough::LevelRecipe level = Playthrough::FullBoardLevel(12, 8, 4);
+  Playthrough::AddElements(level, kind, count, w, h);
+  return level;
+}
+
+std::string OverLimit(const char* place, std::int64_t limit, const char* what) {
+  return std::string(place) + " of " + std::to_string(limit + 1) + " " + what + " exceeds the limit of " +
+         std::to_string(limit) + " " + what;
+}
+
+using Limits = Core::LevelConfigData;
+
+const Row ElementLimitRows[] = {
+    {"keys_over_the_limit", [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("keys", static_cast<int>(Limits::MaxKeys + 1), 1, 1)); },
+     Ends::Either, {OverLimit("board", Limits::MaxKeys, "keys")}},
+    {"gift_boxes_over_the_limit",
+     [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("giftboxes", static_cast<int>(Limits::MaxGiftBoxes + 1), 1, 1)); }, Ends::Either,
+     {OverLimit("board", Limits::MaxGiftBoxes, "gift boxes")}},
+    {"biscuits_over_the_limit",
+     [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("biscuits", static_cast<int>(Limits::MaxBiscuits + 1), 1, 1)); }, Ends::Either,
+     {OverLimit("board", Limits::MaxBiscuits, "biscuits")}},
+    {"masks_over_the_limit",
+     [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("masks", static_cast<int>(Limits::MaxMysteryMasks + 1), 1, 1)); }, Ends::Either,
+     {OverLimit("board", Limits::MaxMysteryMasks, "mystery masks")}},
+    {"pipes_over_the_limit", [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("pipes", static_cast<int>(Limits::MaxPipes + 1), 1, 1)); },
+     Ends::Either, {OverLimit("board", Limits::MaxPipes, "pipes")}},
+    {"pipe_stages_over_the_limit",
+     [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("pipes", 1, 1, static_cast<int>(Limits::MaxPipeStages + 1))); }, Ends::Either,
+     {OverLimit("pipe", Limits::MaxPipeStages, "stages")}},
+    {"block_rectangles_over_the_limit",
+     [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("rects", static_cast<int>(Limits::MaxBlockRects + 1 - 12), 1, 1)); }, Ends::Either,
+     {OverLimit("board", Limits::MaxBlockRects, "normal block rectangles")}},
+    // 20 gift boxes of 16 x 16 cells: few, but together over the cells the board's sprites may cover.
+    {"covered_cells_over_the_limit", [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("giftboxes", 20, 16, 16)); },
+     Ends::Either, {"cover more than the limit of " + std::to_string(Limits::MaxElementCells) + " cells together"}},
+    {"linked_cells_over_the_limit",
+     [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("links", static_cast<int>(Limits::MaxLinkedCells / 2 + 1), 2, 1)); },
+     Ends::Either, {"warehouse of " + std::to_string(Limits::MaxLinkedCells + 2) + " linked cells exceeds the limit of"}},
+    {"linked_groups_over_the_limit",
+     [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("links", static_cast<int>(Limits::MaxLinkedGroups + 1), 1, 1)); }, Ends::Either,
+     {"warehouse of " + std::to_string(Limits::MaxLinkedGroups + 1) + " linked groups exceeds the limit of"}},
+    {"mystery_units_over_the_limit",
+     [](const Game& g) { UseOnlyLevel(g, SmallLevelWith("mysterypigs", static_cast<int>(Limits::MaxMysteryPigs + 1), 1, 1)); },
+     Ends::Either, {OverLimit("warehouse", Limits::MaxMysteryPigs, "mystery units")}},
+    // Every limit at once: it plays, workers out, within the bounds.
+    {"level_at_every_limit", [](const Game& g) { UseOnlyLevel(g, Playthrough::EveryLimitLevel()); }, Ends::PlaysOn, {},
+     [](const Game&, const ChildRunResult& r) { EXPECT_EQ(r.Err.find("exceeds the limit"), std::string::npos) << r.Err; },
+     Mode::Headless, 60},
+    // A difficulty word of 3 MB: the heads-up display looks at it every frame.
+    {"difficulty_word_of_3_mb",
+     [](const Game& g) {
+       Playthrough::LevelRecipe level = Playthrough::FullBoardLevel(12, 8, 4);
+       level.Text = "{\"难度\":\"" + std::string(3 << 20, 'h') + "\"," + Playthrough::ToLevelJson(level).substr(1);
+       UseOnlyLevel(g, level);
+     },
+     Ends::PlaysOn, {}},
+    // Entries at the entry limit: keys of 20 x 20 all through it are refused by the key limit,
+    // before the board is built; the level at every limit padded with elements the reader skips
+    // plays.
+    {"entry_at_the_limit_of_keys",
+     [](const Game& g) {
+       Playthrough::LevelRecipe level = Playthrough::FullBoardLevel(12, 8, 4);
+       level.Text = Playthrough::PadLevelJson(Playthrough::ToLevelJson(level), "基本层",
+                                              R"({"类型":"钥匙","位置":[3,4],"大小":[20,20],"颜色":2})",
+                                              Core::ZipLevelStore::MaxEntryBytes);
+       UseOnlyLevel(g, level);
+     },
+     Ends::Either, {"keys exceeds the limit of " + std::to_string(Limits::MaxKeys) + " keys"}},
+    {"entry_at_the_limit_padded_round_every_limit",
+     [](const Game& g) {
+       Playthrough::LevelRecipe level = Playthrough::EveryLimitLevel();
+       level.Text = Playthrough::PadLevelJson(Playthrough::ToLevelJson(level), "上一层",
+                                              R"({"类型":"钥匙","位置":[3,4],"大小":[20,20],"颜色":2})",
+                                              Core::ZipLevelStore::MaxEntryBytes);
+       UseOnlyLevel(g, level);
+     },
+     Ends::PlaysOn, {}},
+};
+
+class HostileElementLimits : public HostileFiles {};
+
+TEST_P(HostileElementLimits, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileElementLimits, ::testing::ValuesIn(ElementLimitRows),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 class HostileSounds : public HostileFiles {};

@@ -2,8 +2,11 @@
 
 #include "support/PngWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "core/values/LevelConfigData.h"
 
 namespace Brindlemoor::Playthrough {
 
@@ -44,6 +47,7 @@ void Put32(std::string& out, std::uint32_t v) {
 }  // namespace
 
 std::string ToLevelJson(const LevelRecipe& recipe) {
+  if (!recipe.Text.empty()) return recipe.Text;
   std::string base;
   for (const auto& b : recipe.Blocks) Append(base, RectElement("普通像素", b, true));
   for (const auto& k : recipe.Keys) Append(base, RectElement("钥匙", k, true));
@@ -84,6 +88,119 @@ std::string ToLevelJson(const LevelRecipe& recipe) {
   return "{\"关卡名称\":\"" + recipe.Name + "\",\"托盘数量\":" + std::to_string(recipe.TraySlots) +
          ",\"像素棋盘\":{\"棋盘尺寸\":" + Pair(recipe.Cols, recipe.Rows) + ",\"基本层\":[" + base + "],\"上一层\":[" +
          upper + "]},\"射手棋盘\":{\"基本层\":[" + units + "],\"上一层\":[" + unitUpper + "]}}";
+}
+
+LevelRecipe FullBoardLevel(int side, int units, int columns) {
+  LevelRecipe r;
+  r.Name = "full";
+  r.Cols = side;
+  r.Rows = side;
+  r.TraySlots = 6;
+  const int colors[] = {2, 4, 6, 9};
+  for (int x = 0; x < side; ++x) r.Blocks.push_back({x, 0, 1, side, colors[(x * 4) / std::max(1, side)]});
+  const long long blocks = static_cast<long long>(side) * side;
+  const int ammo = static_cast<int>(std::max<long long>(1, blocks / std::max(1, units) + 1));
+  for (int k = 0; k < units; ++k) r.Units.push_back({k % columns, k / columns, ammo, colors[k % 4], false});
+  return r;
+}
+
+namespace {
+
+// Where the i-th of `count` elements of the given side lies on the board: spread evenly.
+std::pair<int, int> Spread(int i, int count, int boardSide, int side) {
+  const int room = std::max(1, boardSide - side + 1);
+  const long long k = static_cast<long long>(i) * 7919 % std::max(1, count);
+  return {static_cast<int>((k * 13 + i) % room), static_cast<int>((k * 29 + i / room) % room)};
+}
+
+}  // namespace
+
+bool AddElements(LevelRecipe& r, const std::string& kind, int count, int w, int h) {
+  const int units = std::max(1, static_cast<int>(r.Units.size()));
+  int columns = 1;
+  for (const LevelRecipe::Unit& u : r.Units) columns = std::max(columns, u.Col + 1);
+  for (int i = 0; i < count; ++i) {
+    const auto [x, y] = Spread(i, count, std::max(r.Cols, r.Rows), std::max(w, h));
+    const int color = 2 + 2 * (i % 4);
+    if (kind == "keys") {
+      r.Keys.push_back({x, y, w, h, color});
+    } else if (kind == "giftboxes") {
+      r.GiftBoxes.push_back({x, y, w, h, color, 1000000});
+    } else if (kind == "biscuits") {
+      r.Biscuits.push_back({x, y, w, h, -1, 1000000});
+    } else if (kind == "masks") {
+      r.MysteryMasks.push_back({x, y, w, h, 0});
+    } else if (kind == "rects") {
+      r.Blocks.push_back({x, y, w, h, color});
+    } else if (kind == "pipes") {
+      // Stages alternating two colours.
+      std::vector<std::pair<int, int>> queue;
+      for (int k = 0; k < std::max(1, h); ++k) queue.push_back({k % 2 == 0 ? color : 2 + (color + 2) % 8, 5});
+      r.Pipes.push_back({x, y, w, queue});
+    } else if (kind == "links") {
+      std::vector<std::pair<int, int>> group;
+      for (int k = 0; k < w; ++k) {
+        const int u = (i * w + k) % units;
+        group.push_back({u % columns, u / columns});
+      }
+      r.LinkedGroups.push_back(group);
+    } else if (kind == "mysterypigs") {
+      const int u = i % units;
+      r.MysteryPigs.push_back({u % columns, u / columns});
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+LevelRecipe EveryLimitLevel() {
+  using Limits = Core::LevelConfigData;
+  const auto n = [](std::int64_t v) { return static_cast<int>(v); };
+  const int side = 48;
+  static_assert(48 * 48 == Limits::MaxBoardCells);
+  LevelRecipe r = FullBoardLevel(side, n(Limits::MaxWarehouseUnits), n(Limits::MaxWarehouseColumns));
+  r.Name = "limits";
+  // Whole-board rectangles under the stripes, so the board still reads as four colours.
+  std::vector<LevelRecipe::Rect> stripes = r.Blocks;
+  r.Blocks.clear();
+  AddElements(r, "rects", n(Limits::MaxBlockRects) - side, side, side);
+  r.Blocks.insert(r.Blocks.end(), stripes.begin(), stripes.end());
+  AddElements(r, "keys", n(Limits::MaxKeys), 1, 1);
+  AddElements(r, "biscuits", n(Limits::MaxBiscuits), 1, 1);
+  AddElements(r, "masks", n(Limits::MaxMysteryMasks), 1, 1);
+  AddElements(r, "pipes", n(Limits::MaxPipes), 1, n(Limits::MaxPipeStages));
+  // Gift boxes cost the most a cell, and most of all when large (their bows grow with them):
+  // all but two of one cell, and the cells left in two nearly as large as the board, its last
+  // column left open so that workers still go out.
+  AddElements(r, "giftboxes", n(Limits::MaxGiftBoxes) - 2, 1, 1);
+  std::int64_t left = Limits::MaxElementCells - Limits::MaxKeys - Limits::MaxBiscuits - Limits::MaxMysteryMasks -
+                      Limits::MaxPipes - (Limits::MaxGiftBoxes - 2);
+  for (int k = 0; k < 2; ++k) {
+    const int rows = n(std::min<std::int64_t>(side, left / (side - 1)));
+    r.GiftBoxes.push_back({0, side - rows, side - 1, rows, 2 + 2 * k, 1000000});
+    left -= std::int64_t{side - 1} * rows;
+  }
+  AddElements(r, "links", n(Limits::MaxLinkedCells) / 2, 2, 1);
+  AddElements(r, "mysterypigs", n(Limits::MaxMysteryPigs), 1, 1);
+  return r;
+}
+
+std::string PadLevelJson(const std::string& levelJson, const std::string& layerName, const std::string& element,
+                         std::size_t bytes) {
+  const std::string layer = "\"" + layerName + "\":[";
+  const std::size_t at = levelJson.find(layer);
+  if (at == std::string::npos || levelJson.size() + element.size() + 1 > bytes) return levelJson;
+  const std::size_t copies = (bytes - levelJson.size()) / (element.size() + 1);
+  std::string filler;
+  filler.reserve(copies * (element.size() + 1));
+  for (std::size_t i = 0; i < copies; ++i) filler += element + ",";
+  const std::size_t insertAt = at + layer.size();
+  // An empty layer takes the copies without the last comma.
+  if (levelJson[insertAt] == ']' && !filler.empty()) filler.pop_back();
+  std::string out = levelJson;
+  out.insert(insertAt, filler);
+  return out;
 }
 
 std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& entries) {

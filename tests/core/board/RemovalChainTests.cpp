@@ -231,6 +231,27 @@ TEST(RemovalChainTests, KeysAreOfferedOncePerPairing) {
   EXPECT_EQ(log.Events.size(), 3u);
 }
 
+TEST(RemovalChainTests, OnePairingOffersEveryFreeKeyOnceInListOrderAndKeepsTheRestInOrder) {
+  // Keys on the edge are free; the one over (2,2) is walled in by blocks.
+  LevelConfigData cfg = Level({"11111", "11111", "11111", "11111", "11111"});
+  cfg.Keys = {Testing::Key(0, 0, 1, 1, 3), Testing::Key(2, 2, 1, 1, 4), Testing::Key(4, 4, 1, 1, 5),
+              Testing::Key(0, 4, 1, 1, 6), Testing::Key(4, 0, 1, 1, 7)};
+  BoardModel board;
+  Log log;
+  log.AcceptKeys = true;
+  log.RefuseKeyIds = {3, 5};
+  log.Attach(board);
+  board.LaunchLevel(cfg);
+  board.TryMatchKeyAndLock();
+  EXPECT_EQ(log.Events, (std::vector<std::string>{"key 1", "key 3", "key 4", "key 5"}));
+  std::vector<int> left;
+  for (const KeyPixelModel* key : board.Keys()) {
+    left.push_back(key->Id);
+    EXPECT_FALSE(key->Freed) << key->Id;
+  }
+  EXPECT_EQ(left, (std::vector<int>{2, 3, 5}));
+}
+
 TEST(RemovalChainTests, AKeyInsideTheBoardWaitsForAnOpenReachableSide) {
   // 5 x 5 of blocks; the key lies over (2,2). Its four side cells are blocks.
   LevelConfigData cfg = Level({"11111", "11111", "11111", "11111", "11111"});

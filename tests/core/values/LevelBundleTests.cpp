@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -85,7 +86,21 @@ TEST(LevelBundle, HoldsEverySourceFileUnderItsOwnName) {
 // half of each, so a new level that comes near one shows here before players meet the limit.
 TEST(LevelBundle, EveryShippedLevelUsesAtMostHalfOfEachLimit) {
   const std::filesystem::path root = SourcePath(LevelsFolder + "levels_config");
-  std::int64_t cells = 0, units = 0, columns = 0;
+  // The most any shipped level holds of each limited thing, beside its limit.
+  struct Most {
+    const char* What;
+    std::int64_t Limit;
+    std::int64_t Seen = 0;
+  };
+  Most most[] = {
+      {"board cells", LevelConfigData::MaxBoardCells},     {"units", LevelConfigData::MaxWarehouseUnits},
+      {"columns", LevelConfigData::MaxWarehouseColumns},   {"keys", LevelConfigData::MaxKeys},
+      {"pipes", LevelConfigData::MaxPipes},                {"mystery masks", LevelConfigData::MaxMysteryMasks},
+      {"gift boxes", LevelConfigData::MaxGiftBoxes},       {"biscuits", LevelConfigData::MaxBiscuits},
+      {"element cells", LevelConfigData::MaxElementCells}, {"pipe stages", LevelConfigData::MaxPipeStages},
+      {"block rectangles", LevelConfigData::MaxBlockRects}, {"linked groups", LevelConfigData::MaxLinkedGroups},
+      {"linked cells", LevelConfigData::MaxLinkedCells},   {"mystery units", LevelConfigData::MaxMysteryPigs},
+  };
   int levels = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
@@ -94,17 +109,40 @@ TEST(LevelBundle, EveryShippedLevelUsesAtMostHalfOfEachLimit) {
     const LevelConfigData level = LevelConfigData::FromJson(SourceText(name));
     std::set<std::int32_t> cols;
     for (const ShooterUnitConfig& u : level.WarehouseUnits) cols.insert(u.Col);
-    cells = std::max(cells, std::int64_t{level.BoardCols} * level.BoardRows);
-    units = std::max(units, static_cast<std::int64_t>(level.WarehouseUnits.size()));
-    columns = std::max(columns, static_cast<std::int64_t>(cols.size()));
+    std::int64_t elementCells = 0, stages = 0, linkedCells = 0;
+    for (const KeyPixelConfig& k : level.Keys) elementCells += std::int64_t{k.Width} * k.Height;
+    for (const PipeConfig& p : level.Pipes) {
+      elementCells += std::int64_t{p.Width} * p.Width;
+      stages = std::max(stages, static_cast<std::int64_t>(p.Queue.size()));
+    }
+    for (const MysteryMaskConfig& m : level.MysteryMasks) elementCells += std::int64_t{m.Width} * m.Height;
+    for (const UnlockMaskConfig& m : level.GiftBoxMasks) elementCells += std::int64_t{m.Width} * m.Height;
+    for (const UnlockMaskConfig& m : level.BiscuitMasks) elementCells += std::int64_t{m.Width} * m.Height;
+    for (const auto& group : level.LinkedPigGroups) linkedCells += static_cast<std::int64_t>(group.size());
+    const std::int64_t seen[] = {
+        std::int64_t{level.BoardCols} * level.BoardRows,
+        static_cast<std::int64_t>(level.WarehouseUnits.size()),
+        static_cast<std::int64_t>(cols.size()),
+        static_cast<std::int64_t>(level.Keys.size()),
+        static_cast<std::int64_t>(level.Pipes.size()),
+        static_cast<std::int64_t>(level.MysteryMasks.size()),
+        static_cast<std::int64_t>(level.GiftBoxMasks.size()),
+        static_cast<std::int64_t>(level.BiscuitMasks.size()),
+        elementCells,
+        stages,
+        static_cast<std::int64_t>(level.NormalPixels.size()),
+        static_cast<std::int64_t>(level.LinkedPigGroups.size()),
+        linkedCells,
+        static_cast<std::int64_t>(level.MysteryPigs.size()),
+    };
+    static_assert(std::size(seen) == std::size(most));
+    for (std::size_t i = 0; i < std::size(most); ++i) most[i].Seen = std::max(most[i].Seen, seen[i]);
   }
   EXPECT_GE(levels, 9);
-  EXPECT_LE(2 * cells, LevelConfigData::MaxBoardCells);
-  EXPECT_LE(2 * units, LevelConfigData::MaxWarehouseUnits);
-  EXPECT_LE(2 * columns, LevelConfigData::MaxWarehouseColumns);
-  RecordProperty("most_cells", static_cast<int>(cells));
-  RecordProperty("most_units", static_cast<int>(units));
-  RecordProperty("most_columns", static_cast<int>(columns));
+  for (const Most& m : most) {
+    EXPECT_LE(2 * m.Seen, m.Limit) << m.What;
+    RecordProperty(std::string("most ") + m.What, static_cast<int>(m.Seen));
+  }
 }
 
 // The packer's promise to other zip readers: every entry deflated, non-ASCII names flagged UTF-8.

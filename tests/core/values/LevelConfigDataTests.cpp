@@ -110,6 +110,74 @@ TEST(LevelConfigDataTests, WarehouseOverItsUnitOrColumnLimitIsRefusedAsBroken) {
   }
 }
 
+// n elements of one kind, each made by `element`, in a board layer or the warehouse's upper layer.
+std::string Layer(const char* section, const char* layer, int n, const std::string& element) {
+  std::string items = R"({"类型": "别的"}, 7)";  // neither counts
+  for (int k = 0; k < n; ++k) items += ", " + element;
+  return std::string(R"({")") + section + R"(": {")" + layer + R"(": [)" + items + "]}}";
+}
+std::string BoardLayer(const char* layer, int n, const std::string& element) {
+  return Layer("像素棋盘", layer, n, element);
+}
+
+TEST(LevelConfigDataTests, EveryKindOfElementOverItsLimitIsRefusedAsBroken) {
+  const auto rect = [](const char* type, int w, int h) {
+    return std::string(R"({"类型": ")") + type + R"(", "位置": [1, 1], "大小": [)" + std::to_string(w) + "," +
+           std::to_string(h) + "]}";
+  };
+  const auto pipe = [](int width, int stages) {
+    std::string queue;
+    for (int k = 0; k < stages; ++k) queue += std::string(k ? "," : "") + R"({"颜色": 2, "血量": 1})";
+    return R"({"类型": "管道", "宽度": )" + std::to_string(width) + R"(, "像素队列": [)" + queue + ", 3]}";
+  };
+  const std::string pair = R"({"类型": "相连小猪", "占格子": [[0, 0], [1], [1, 0]]})";
+  const std::string mystery = R"({"类型": "神秘小猪", "位置": [0, 0]})";
+  struct Case {
+    const char* Name;
+    std::string Text;
+    const char* Message;  // empty: read
+  };
+  const Case cases[] = {
+      {"rectangles at the limit, each over the whole board", BoardLayer("基本层", 2304, rect("普通像素", 48, 48)), ""},
+      {"rectangles over", BoardLayer("基本层", 2305, rect("普通像素", 1, 1)),
+       "board of 2305 normal block rectangles exceeds the limit of 2304 normal block rectangles"},
+      {"keys at the limit", BoardLayer("基本层", 100, rect("钥匙", 2, 2)), ""},
+      {"keys over", BoardLayer("基本层", 101, rect("钥匙", 1, 1)), "board of 101 keys exceeds the limit of 100 keys"},
+      {"a key in the upper layer is no key", BoardLayer("上一层", 101, rect("钥匙", 1, 1)), ""},
+      {"pipes over", BoardLayer("基本层", 101, pipe(1, 1)), "board of 101 pipes exceeds the limit of 100 pipes"},
+      {"stages at the limit", BoardLayer("基本层", 1, pipe(1, 100)), ""},
+      {"stages over", BoardLayer("基本层", 1, pipe(1, 101)), "pipe of 101 stages exceeds the limit of 100 stages"},
+      {"masks over", BoardLayer("上一层", 101, rect("神秘遮罩", 1, 1)),
+       "board of 101 mystery masks exceeds the limit of 100 mystery masks"},
+      {"gift boxes over", BoardLayer("上一层", 101, rect("礼盒", 1, 1)),
+       "board of 101 gift boxes exceeds the limit of 100 gift boxes"},
+      {"biscuits over", BoardLayer("上一层", 101, rect("饼干", 1, 1)),
+       "board of 101 biscuits exceeds the limit of 100 biscuits"},
+      {"covered cells at the limit", BoardLayer("上一层", 96, rect("礼盒", 6, 8)), ""},
+      {"covered cells over", BoardLayer("上一层", 97, rect("礼盒", 6, 8)), "cover more than the limit of 4608 cells"},
+      {"one key of 2^31 x 2^31 cells", BoardLayer("基本层", 1, rect("钥匙", 2147483647, 2147483647)),
+       "cover more than the limit of 4608 cells"},
+      {"two pipes as wide as the board", BoardLayer("基本层", 2, pipe(48, 1)), ""},
+      {"three of them", BoardLayer("基本层", 3, pipe(48, 1)), "cover more than the limit of 4608 cells"},
+      {"linked pairs at the cell limit", Layer("射手棋盘", "上一层", 250, pair), ""},
+      {"linked cells over", Layer("射手棋盘", "上一层", 251, pair),
+       "warehouse of 502 linked cells exceeds the limit of 500 linked cells"},
+      {"linked groups over", Layer("射手棋盘", "上一层", 501, R"({"类型": "相连小猪", "占格子": [[0, 0]]})"),
+       "warehouse of 501 linked groups exceeds the limit of 500 linked groups"},
+      {"mystery units at the limit", Layer("射手棋盘", "上一层", 500, mystery), ""},
+      {"mystery units over", Layer("射手棋盘", "上一层", 501, mystery),
+       "warehouse of 501 mystery units exceeds the limit of 500 mystery units"},
+  };
+  for (const Case& c : cases) {
+    if (*c.Message == '\0') {
+      EXPECT_NO_THROW(LevelConfigData::FromJson(c.Text)) << c.Name;
+    } else {
+      const std::string message = ErrorOf(c.Text);
+      EXPECT_NE(message.find(c.Message), std::string::npos) << c.Name << ": " << message;
+    }
+  }
+}
+
 TEST(LevelConfigDataTests, NormalBlocksAndKeys) {
   const LevelConfigData l = Board(R"("基本层": [
       {"类型": "普通像素"},

@@ -41,6 +41,30 @@ inline int FuzzLevelConfig(const std::uint8_t* data, std::size_t size) {
     FuzzCheck(!u.IsLock || u.BulletCount == 0, "a lock carries no ammunition");
   }
   for (const auto& group : level.LinkedPigGroups) FuzzCheck(!group.empty(), "no empty linked group");
+
+  using Limits = Core::LevelConfigData;
+  const auto within = [](std::size_t n, std::int64_t limit) { return static_cast<std::int64_t>(n) <= limit; };
+  FuzzCheck(within(level.NormalPixels.size(), Limits::MaxBlockRects) && within(level.Keys.size(), Limits::MaxKeys) &&
+                within(level.Pipes.size(), Limits::MaxPipes) &&
+                within(level.MysteryMasks.size(), Limits::MaxMysteryMasks) &&
+                within(level.GiftBoxMasks.size(), Limits::MaxGiftBoxes) &&
+                within(level.BiscuitMasks.size(), Limits::MaxBiscuits) &&
+                within(level.LinkedPigGroups.size(), Limits::MaxLinkedGroups) &&
+                within(level.MysteryPigs.size(), Limits::MaxMysteryPigs),
+            "every kind of element within its limit");
+  std::int64_t cells = 0, linked = 0;
+  const auto area = [](std::int64_t w, std::int64_t h) { return w * h; };
+  for (const auto& k : level.Keys) cells += area(k.Width, k.Height);
+  for (const auto& m : level.MysteryMasks) cells += area(m.Width, m.Height);
+  for (const auto& g : level.GiftBoxMasks) cells += area(g.Width, g.Height);
+  for (const auto& b : level.BiscuitMasks) cells += area(b.Width, b.Height);
+  for (const auto& p : level.Pipes) {
+    cells += area(p.Width, p.Width);
+    FuzzCheck(within(p.Queue.size(), Limits::MaxPipeStages), "pipe stages within the limit");
+  }
+  FuzzCheck(cells <= Limits::MaxElementCells, "covered cells within the limit");
+  for (const auto& group : level.LinkedPigGroups) linked += static_cast<std::int64_t>(group.size());
+  FuzzCheck(linked <= Limits::MaxLinkedCells, "linked cells within the limit");
   return 0;
 }
 
