@@ -3,11 +3,11 @@
 #include "engine/platform/AtomicWrite.h"
 #include "engine/platform/BoundedFile.h"
 
+#include "engine/app/Resources.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/platform/LargePages.h"
-#include "engine/app/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/SdlThreads.h"
 #include "engine/platform/StartupTrace.h"

@@ -1,9 +1,9 @@
 #include "engine/app/Resources.h"
 
 #include "engine/platform/BoundedFile.h"
-#include "engine/scene/Messages.h"
 #include "engine/platform/SdlThreads.h"
 #include "engine/platform/StartupTrace.h"
+#include "engine/scene/Messages.h"
 
 #include <algorithm>
 #include <atomic>

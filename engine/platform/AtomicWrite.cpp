@@ -40,20 +40,39 @@ std::string WriteStraight(const std::filesystem::path& file, std::span<const std
 
 }  // namespace
 
-std::string WriteFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    std::error_code ec;
-    std::filesystem::path target = file;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) {
-        // Through the link, so the link stays and the file it names is the one replaced.
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ec);
-        if (!ec) target = resolved;
+std::optional<std::filesystem::path> ThroughLinks(const std::filesystem::path& file) {
+    // As many links as the system itself follows in one path.
+    constexpr int MaxLinks = 40;
+    std::filesystem::path at = file;
+    for (int hops = 0; hops <= MaxLinks; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) return std::nullopt;
+        at = next.is_absolute() ? next : at.parent_path() / next;
     }
+    return std::nullopt;
+}
+
+void SyncFolderOf(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+std::string WriteFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    // Through a link, so the link stays and the file it names is the one replaced.
+    const std::optional<std::filesystem::path> through = ThroughLinks(file);
+    if (!through) return Reason(ELOOP);
+    const std::filesystem::path& target = *through;
     struct stat st{};
     if (::stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return "it is a folder";
         if (!S_ISREG(st.st_mode)) return WriteStraight(target, bytes);
     }
-    const std::filesystem::path folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     std::filesystem::path temp = target;
     temp += ".tmp-" + std::to_string(::getpid());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
@@ -66,12 +85,7 @@ std::string WriteFileAtomically(const std::filesystem::path& file, std::span<con
         ::unlink(temp.c_str());
         return why;
     }
-    // The rename lives in the folder: flushed too, so a crash leaves the old file or the new.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncFolderOf(target);
     return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,5 +16,13 @@ namespace Brindlemoor::Engine {
 
 // Empty when written; otherwise the reason, without the file's name ("No space left on device").
 std::string WriteFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+// The file a write to `file` replaces: the path itself, or where the chain of symbolic links it
+// starts leads (even to a file not there yet). nullopt when the chain does not end.
+std::optional<std::filesystem::path> ThroughLinks(const std::filesystem::path& file);
+
+// After a rename into the folder of `file`: the folder flushed too, so a crash leaves the old
+// file or the new one.
+void SyncFolderOf(const std::filesystem::path& file);
 
 }  // namespace Brindlemoor::Engine

@@ -1,9 +1,9 @@
 #include "engine/platform/Audio.h"
 
 #include "engine/platform/BoundedFile.h"
-#include "engine/scene/Messages.h"
 #include "engine/platform/SdlThreads.h"
 #include "engine/platform/WavCheck.h"
+#include "engine/scene/Messages.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -1,8 +1,9 @@
 #include "engine/platform/KeyValueStore.h"
 
+#include "engine/platform/AtomicWrite.h"
 #include "engine/platform/BoundedFile.h"
-#include "engine/scene/Messages.h"
 #include "engine/platform/StartupTrace.h"
+#include "engine/scene/Messages.h"
 
 #include <SDL.h>
 
@@ -60,22 +61,6 @@ std::optional<std::map<std::string, std::int32_t>> ParseStore(const std::string&
     }
     if (!in.eof()) return std::nullopt;
     return values;
-}
-
-// The file a save replaces: the path itself, or where the chain of symbolic links it starts
-// leads (even to a file not there yet). nullopt when the chain does not end.
-std::optional<std::filesystem::path> SaveTarget(const std::filesystem::path& file) {
-    // As many links as the system itself follows in one path.
-    constexpr int MaxLinks = 40;
-    std::filesystem::path at = file;
-    for (int hops = 0; hops <= MaxLinks; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return at;
-        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
-        if (ec) return std::nullopt;
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    return std::nullopt;
 }
 
 // "settings.kv.tmp-<pid>[-<n>]": the pid of the process whose save it is, or 0.
@@ -177,7 +162,7 @@ void KeyValueStore::LoadFile() {
     // game running on the same folder may be writing its own right now: that one stays. Saves
     // through a link make theirs beside the file it leads to.
     RemoveStaleTemporaries(_file);
-    if (const auto target = SaveTarget(_file); target && *target != _file) RemoveStaleTemporaries(*target);
+    if (const auto target = ThroughLinks(_file); target && *target != _file) RemoveStaleTemporaries(*target);
     // Opened once and checked on the descriptor: a FIFO would hang the start, a link to a device
     // would read for ever.
     const BoundedRead read = ReadBoundedFile(_file, MaxFileBytes, "the settings file");
@@ -301,7 +286,7 @@ bool KeyValueStore::Save() {
     const std::string data = Serialized(_values);
 
     // A link is saved through: the file it leads to is the one replaced, from beside it.
-    const std::optional<std::filesystem::path> target = SaveTarget(_file);
+    const std::optional<std::filesystem::path> target = ThroughLinks(_file);
     // A name of this save's own: the process and a count of its saves.
     static std::uint64_t saves = 0;
     std::filesystem::path temp = target.value_or(_file);
@@ -319,13 +304,7 @@ bool KeyValueStore::Save() {
     if (ok) ok = ::rename(temp.c_str(), target->c_str()) == 0;
     if (ok) {
         Step();
-        // The rename itself lives in the folder: make it durable too.
-        const std::filesystem::path folder = target->parent_path().empty() ? "." : target->parent_path();
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        SyncFolderOf(*target);
         _saveFailureReported = false;
         NoteFileOnDisk();
         return true;

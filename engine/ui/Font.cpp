@@ -1,7 +1,7 @@
 #include "engine/ui/Font.h"
 
-#include "engine/scene/Messages.h"
 #include "engine/platform/StartupTrace.h"
+#include "engine/scene/Messages.h"
 
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>

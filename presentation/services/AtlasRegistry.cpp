@@ -11,8 +11,8 @@
 #include "core/values/Errors.h"
 #include "core/values/MiniJson.h"
 #include "engine/app/Resources.h"
-#include "engine/scene/Messages.h"
 #include "engine/platform/StartupTrace.h"
+#include "engine/scene/Messages.h"
 #include "presentation/services/ResourceErrors.h"
 
 namespace Brindlemoor::Presentation {

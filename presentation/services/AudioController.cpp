@@ -1,8 +1,8 @@
 #include "presentation/services/AudioController.h"
 
 #include "engine/app/Application.h"
-#include "engine/platform/KeyValueStore.h"
 #include "engine/app/Resources.h"
+#include "engine/platform/KeyValueStore.h"
 #include "engine/platform/Time.h"
 #include "engine/scene/GameObject.h"
 

@@ -1,5 +1,5 @@
-#include "engine/platform/Audio.h"
 #include "engine/app/Resources.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/WavCheck.h"
 #include "engine/support/Headless.h"
 #include "support/ChildRun.h"

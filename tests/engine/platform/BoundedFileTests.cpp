@@ -1,8 +1,8 @@
 // Reading what the game did not write: only regular files within their limit, each refusal
 // named in one line; the settings store on top of it, and the resources.
+#include "engine/app/Resources.h"
 #include "engine/platform/BoundedFile.h"
 #include "engine/platform/KeyValueStore.h"
-#include "engine/app/Resources.h"
 #include "engine/support/Headless.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/app/Application.h"
+#include "engine/app/Resources.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/KeyValueStore.h"
-#include "engine/app/Resources.h"
 #include "engine/scene/GameObject.h"
 #include "engine/support/Headless.h"
 #include "support/PngWriter.h"

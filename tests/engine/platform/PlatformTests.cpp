@@ -1,7 +1,7 @@
+#include "engine/app/Resources.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/EventInjector.h"
 #include "engine/platform/Input.h"
-#include "engine/app/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/Time.h"
 #include "engine/scene/GameObject.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/values/ZipLevelStore.h"
 #include "GameDriver.h"
+#include "core/values/ZipLevelStore.h"
 
 namespace Brindlemoor::Presentation::Testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/app/Application.h"
+#include "engine/app/Resources.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/KeyValueStore.h"
-#include "engine/app/Resources.h"
 #include "engine/platform/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"

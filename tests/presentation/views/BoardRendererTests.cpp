@@ -10,15 +10,15 @@
 
 #include "core/board/BoardLayoutMath.h"
 #include "core/board/BoardModel.h"
-#include "core/values/LevelConfigData.h"
 #include "core/values/GamePalette.h"
-#include "engine/render/Camera.h"
+#include "core/values/LevelConfigData.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer2D.h"
-#include "presentation/views/TrainView.h"
 #include "presentation/views/BoardRenderer.h"
 #include "presentation/views/BoardViewFixture.h"
+#include "presentation/views/TrainView.h"
 #include "support/HeadlessGame.h"
 #include "support/PictureReference.h"
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "TrayViewsFixture.h"
-#include "support/HeadlessGame.h"
-#include "support/PictureReference.h"
 #include "core/values/GamePalette.h"
 #include "engine/platform/KeyValueStore.h"
 #include "presentation/shell/GameBootstrap.h"
+#include "support/HeadlessGame.h"
+#include "support/PictureReference.h"
 
 namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {

@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "TrayViewsFixture.h"
-#include "support/PictureReference.h"
 #include "core/values/GamePalette.h"
 #include "core/workers/HamalSimulation.h"
 #include "core/workers/WorkerInstance.h"
 #include "engine/render/Material.h"
 #include "presentation/services/AtlasRegistry.h"
+#include "support/PictureReference.h"
 
 namespace Brindlemoor::Presentation::TrayViewTesting {
 namespace {
