@@ -188,6 +188,13 @@ void RunRow(const Row& row, const std::string& taps = FrontUnitTaps, std::vector
   if (row.Also) row.Also(g, r);
 }
 
+// A table of rows as a suite of its own, each row a case named after it.
+#define HOSTILE_ROWS(Suite, rows)                                                             \
+  class Suite : public HostileFiles {};                                                       \
+  TEST_P(Suite, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }       \
+  INSTANTIATE_TEST_SUITE_P(Rows, Suite, ::testing::ValuesIn(rows),                            \
+                           [](const auto& info) { return std::string(info.param.Name); })
+
 const fs::path Settings = "settings.kv";
 const fs::path Bundle = "Levels/levels_bundle.bytes";
 const fs::path Manifest = "Art/sprite_manifest.json";
@@ -379,19 +386,9 @@ const Row ArtRows[] = {
      }},
 };
 
-class HostileArt : public HostileFiles {};
+HOSTILE_ROWS(HostileArt, ArtRows);
 
-TEST_P(HostileArt, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostileArt, ::testing::ValuesIn(ArtRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-class HostilePictures : public HostileFiles {};
-
-TEST_P(HostilePictures, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostilePictures, ::testing::ValuesIn(PictureRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+HOSTILE_ROWS(HostilePictures, PictureRows);
 
 // Screenshots the game cannot write and windows it will not make: one message naming the file
 // or the size, a non-zero exit, and nothing at the path but what was there.
@@ -519,12 +516,7 @@ const Row LevelRows[] = {
      Ends::StopsWithError, {"above the limit of", "Missing Resources/Levels/levels_bundle.bytes"}},
 };
 
-class HostileLevels : public HostileFiles {};
-
-TEST_P(HostileLevels, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostileLevels, ::testing::ValuesIn(LevelRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+HOSTILE_ROWS(HostileLevels, LevelRows);
 
 // Within the entry limit, but a board or a warehouse the game cannot draw at speed: refused by
 // the limits on a level's board and units.
@@ -535,12 +527,7 @@ const Row LargeLevelRows[] = {
      {"warehouse of 20000 units exceeds the limit of 500 units"}},
 };
 
-class HostileLargeLevels : public HostileFiles {};
-
-TEST_P(HostileLargeLevels, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostileLargeLevels, ::testing::ValuesIn(LargeLevelRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+HOSTILE_ROWS(HostileLargeLevels, LargeLevelRows);
 
 // Within the entry limit, but more elements of one kind than a frame can draw at speed (or the
 // start can set up): each refused as a broken level by its own limit, naming it.
@@ -624,19 +611,9 @@ const Row ElementLimitRows[] = {
      Ends::PlaysOn, {}},
 };
 
-class HostileElementLimits : public HostileFiles {};
+HOSTILE_ROWS(HostileElementLimits, ElementLimitRows);
 
-TEST_P(HostileElementLimits, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostileElementLimits, ::testing::ValuesIn(ElementLimitRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
-class HostileSounds : public HostileFiles {};
-
-TEST_P(HostileSounds, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostileSounds, ::testing::ValuesIn(SoundRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+HOSTILE_ROWS(HostileSounds, SoundRows);
 
 // ---- Art values the game cannot use ----
 // A worker speed that is not a number, or 0, would keep every worker in its slot: the value is
@@ -674,12 +651,7 @@ const Row ArtValueRows[] = {
      }},
 };
 
-class HostileArtValues : public HostileFiles {};
-
-TEST_P(HostileArtValues, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostileArtValues, ::testing::ValuesIn(ArtValueRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+HOSTILE_ROWS(HostileArtValues, ArtValueRows);
 
 // --- Messages that quote files, sounds at their limits, settings the next start must read ------
 // (a block of its own)
@@ -799,12 +771,7 @@ const Row QuotingAndSavingRows[] = {
      }},
 };
 
-class HostileQuotingAndSaving : public HostileFiles {};
-
-TEST_P(HostileQuotingAndSaving, EndInAClearMessageOrPlayOnWithinTimeAndMemory) { RunRow(GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Rows, HostileQuotingAndSaving, ::testing::ValuesIn(QuotingAndSavingRows),
-                         [](const auto& info) { return std::string(info.param.Name); });
+HOSTILE_ROWS(HostileQuotingAndSaving, QuotingAndSavingRows);
 
 // Every clip at its limits, and presses that ask for eight of them (the units, a locked prop,
 // the pause panel's switches, its close button), on a fixed clock so the workers get as far in
